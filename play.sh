@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the game and starts it. Extra arguments go to the game (see --help).
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/ensure-packages.sh
+ensure_packages cmake g++ make libsdl2-dev libgtest-dev libbenchmark-dev
+cmake --preset default >/dev/null
+cmake --build --preset default --target brummelikasto -j "$(nproc)"
+exec ./build/brummelikasto "$@"

@@ -1,0 +1,47 @@
+// Small pictures from BOO files and the tables made at start-up.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "assets/data_files.h"
+#include "common/shared_state.h"
+
+// Sprites held in the program's own data, column by column: (x, y) at x * height + y.
+struct SpriteStore {
+    uint8_t block[10 * 13];       // stat bar block
+    uint8_t paddle[3][30 * 8];    // paddle[1], paddle[2]
+    uint8_t ball[7][10 * 10];     // ball[1..6], (4 + level) square
+};
+extern SpriteStore sprites;
+
+inline uint8_t& paddlePixel(int player, int x, int y) { return sprites.paddle[player][x * 8 + y]; }
+inline uint8_t& ballPixel(int level, int x, int y) { return sprites.ball[level][x * (4 + level) + y]; }
+inline uint8_t& blockPixel(int x, int y) { return sprites.block[x * 13 + y]; }
+
+// Whole-degree sine and cosine tables, 0 to 359.
+extern double sineTable[360];
+extern double cosineTable[360];
+
+// Reads a BOO file: 2 header bytes ignored, then height rows of width pixels,
+// each handed to put(x, y, value). A missing or short file hands over the
+// bytes it has and records the failure in pendingFileError.
+template <class Put>
+void readBooFile(std::string_view name, int width, int height, Put&& put) {
+    std::vector<uint8_t> bytes;
+    bool ok = readDataFile(name, bytes);
+    std::size_t need = 2 + static_cast<std::size_t>(width) * height;
+    if (!ok || bytes.size() < need) recordFileError(std::string(name));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::size_t at = 2 + static_cast<std::size_t>(y) * width + x;
+            if (at < bytes.size()) put(x, y, bytes[at]);
+        }
+}
+
+// Loads the paddle sprite of the given paddle (LAUTA<n>.BOO) for the player.
+void loadPaddleSprite(int player, int paddleNumber);
+
+// The start-up load: the tables, then the 25 sprite files in their order.
+void loadStartupAssets();

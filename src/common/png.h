@@ -1,0 +1,18 @@
+// Indexed-colour PNG files (colour type 3, 8 bits), written without any
+// library: the image data goes into stored deflate blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// rgb: 256 entries of red, green, blue, 0 to 255 each.
+bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels, const uint8_t* rgb);
+std::vector<uint8_t> encodeIndexedPng(int width, int height, const uint8_t* pixels, const uint8_t* rgb);
+
+// Reads back an indexed PNG whose data uses stored deflate blocks (as written
+// above); false for anything else.
+bool readIndexedPng(const std::vector<uint8_t>& file, int& width, int& height, std::vector<uint8_t>& pixels,
+                    std::vector<uint8_t>& rgb);
+bool readIndexedPngFile(const std::string& path, int& width, int& height, std::vector<uint8_t>& pixels,
+                        std::vector<uint8_t>& rgb);

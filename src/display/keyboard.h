@@ -1,0 +1,30 @@
+// The key-state table: for every set-1 scan code, 1 while the key is down.
+// Written by the keyboard layer from the platform's key events, read by
+// polling everywhere else.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+extern std::atomic<uint8_t> keyState[128];
+// The byte most recently received: code on a press, code + 128 on a release.
+// Starts as the release of Enter, as if the Enter that started the game had
+// just been let go.
+extern std::atomic<uint8_t> lastKeyboardByte;
+
+namespace scan {
+inline constexpr uint8_t esc = 1, backspace = 14, tab = 15, w = 17, p = 25, enter = 28, a = 30, s = 31,
+                         d = 32, space = 57, up = 72, left = 75, right = 77, down = 80;
+}
+
+inline bool keyDown(uint8_t code) { return keyState[code & 0x7F].load(std::memory_order_relaxed) == 1; }
+
+// Handles one keyboard byte as the interrupt handler would.
+void handleKeyboardByte(uint8_t byte);
+
+void installKeyboard();
+void removeKeyboard();
+// Returns as soon as Esc, Space or Enter is down (at once if one already is).
+void waitForConfirmKey();
+// Returns once a release has been followed by a press.
+void waitForFreshKeyPress();

@@ -1,0 +1,70 @@
+// The thin layer through which the game reaches the machine: a window (SDL),
+// a scripted run without a window (headless), later a browser page. Nothing
+// above this header knows which backend runs.
+//
+// The game's main line is blocking. Every busy loop calls platformPoll() on
+// each pass and every fixed wait calls platformWait(); both handle pending
+// events, show the screen store through the palette whenever either changed
+// (at most once per display refresh) and sleep briefly, so a waiting screen
+// costs almost no CPU. Animated screens end each frame with platformPaceFrame().
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct PlatformConfig {
+    bool headless = false;
+    int scale = 0;            // window scale; 0 picks one that fits the desktop
+    bool fullscreen = false;
+    int fps = 60;             // frames per second of paced screens; 0 = unpaced
+    std::string scriptPath;   // headless: the key script
+    uint32_t clockStartMs = 12u * 3600u * 1000u;  // headless: time of day at start
+};
+
+// Starts the chosen backend. On failure returns false with a one-line reason.
+bool platformStart(const PlatformConfig& config, std::string& error);
+void platformStop();
+
+// Where the display layer keeps the screen store (64000 bytes) and the
+// palette (256 entries of red, green, blue, each 0 to 63).
+void platformAttachDisplay(const uint8_t* screen, const uint8_t* palette);
+// The display switched to graphics (true) or back to the text console (false).
+void platformSetGraphics(bool on);
+
+// Handles pending events, shows changes, sleeps about 1 ms (headless: 1 ms of
+// virtual time).
+void platformPoll();
+// Waits ms milliseconds while handling events and showing changes.
+void platformWait(uint32_t ms);
+// Shows the screen now and waits for the next frame boundary of the paced
+// screens; boundaries are fixed in time, so a late frame does not make the
+// next ones rush. Unpaced (fps 0) it only polls.
+void platformPaceFrame();
+// Shows the screen store and palette now if they changed.
+void platformPresent();
+
+// Milliseconds since midnight, local time of day (headless: virtual).
+uint32_t platformTimeOfDayMs();
+// Milliseconds since the platform started (headless: virtual).
+uint64_t platformElapsedMs();
+
+// The keyboard layer receives every key event as the byte the PC keyboard
+// would send: the set-1 scan code on a press, code + 128 on a release.
+using KeyByteHandler = void (*)(uint8_t byte);
+void platformSetKeyHandler(KeyByteHandler handler);
+
+// Called when the user closes the window or a headless script ends; it runs
+// the game's restoring steps and ends the program.
+using QuitHandler = void (*)();
+void platformSetQuitHandler(QuitHandler handler);
+
+// The text console. Lines are CP437 texts; the terminal gets UTF-8.
+void platformConsoleClear();
+void platformConsoleWrite(std::string_view line);
+void platformConsoleError(std::string_view line);
+
+// Ends the program with the exit code, after shutting the backend down.
+[[noreturn]] void platformExit(int code);
+
+const PlatformConfig& platformConfig();

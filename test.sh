@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the unit and end-to-end tests, the real-window
+# test under Xvfb, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a bounded run of each fuzzer.
+# FUZZ_SECONDS sets the time per fuzzer (default 20; 0 skips fuzzing).
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/ensure-packages.sh
+ensure_packages cmake g++ make libsdl2-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev
+jobs=$(nproc)
+
+echo "== build and test (release) =="
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"
+
+echo "== build and test (address and undefined-behaviour sanitizers) =="
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs" -LE window
+
+fuzz_seconds=${FUZZ_SECONDS:-20}
+if [ "$fuzz_seconds" -gt 0 ] && [ -f fuzz/CMakeLists.txt ]; then
+    echo "== fuzzers (${fuzz_seconds}s each) =="
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz -j "$jobs"
+    bash fuzz/run-fuzzers.sh build-fuzz "$fuzz_seconds"
+fi
+echo "All tests passed."
