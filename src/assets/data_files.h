@@ -18,3 +18,6 @@ std::optional<std::filesystem::path> findDataFile(std::string_view name);
 
 // Reads the whole named file; false when it is missing or unreadable.
 bool readDataFile(std::string_view name, std::vector<uint8_t>& contents);
+
+// Reads the whole file at path; false when it cannot be opened or read.
+bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& contents);

@@ -1,6 +1,7 @@
 // The 51-glyph bitmap font and drawing and measuring of CP437 texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -8,6 +9,9 @@
 
 // Reads "FONTIT.JEE" into the glyph bank; failures go to pendingFileError.
 void loadFont();
+// The font's bytes held in memory, into the glyph bank: the bytes it has, up
+// to 2448. False when they fall short of the whole font.
+bool loadFontBytes(const uint8_t* bytes, std::size_t size);
 
 // Glyph and width of a character; glyph -1 for a space, -2 when the font has
 // no glyph for it.

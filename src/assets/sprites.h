@@ -1,7 +1,9 @@
 // Small pictures from BOO files and the tables made at start-up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,22 @@ inline uint8_t& blockPixel(int x, int y) { return sprites.block[x * 13 + y]; }
 extern double sineTable[360];
 extern double cosineTable[360];
 
+// The pixels of a BOO file held in memory: 2 header bytes ignored, then
+// height rows of width pixels, each handed to put(x, y, value). Hands over the
+// pixels the bytes cover; false when they fall short of 2 + width * height.
+template <class Put>
+bool readBooBytes(const uint8_t* bytes, std::size_t size, int width, int height, Put&& put) {
+    if (width <= 0 || height <= 0) return size >= 2;
+    std::size_t need = 2 + static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::size_t at = 2 + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+            if (at >= size) return false;
+            put(x, y, bytes[at]);
+        }
+    return size >= need;
+}
+
 // Reads a BOO file: 2 header bytes ignored, then height rows of width pixels,
 // each handed to put(x, y, value). A missing or short file hands over the
 // bytes it has and records the failure in pendingFileError.
@@ -31,13 +49,8 @@ template <class Put>
 void readBooFile(std::string_view name, int width, int height, Put&& put) {
     std::vector<uint8_t> bytes;
     bool ok = readDataFile(name, bytes);
-    std::size_t need = 2 + static_cast<std::size_t>(width) * height;
-    if (!ok || bytes.size() < need) recordFileError(std::string(name));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::size_t at = 2 + static_cast<std::size_t>(y) * width + x;
-            if (at < bytes.size()) put(x, y, bytes[at]);
-        }
+    if (!readBooBytes(bytes.data(), bytes.size(), width, height, put)) ok = false;
+    if (!ok) recordFileError(std::string(name));
 }
 
 // Loads the paddle sprite of the given paddle (LAUTA<n>.BOO) for the player.

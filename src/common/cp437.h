@@ -2,7 +2,6 @@
 // and are converted at compile time: "KYLLÄ"_cp437 gives the bytes K Y L L 8Eh.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,31 +39,24 @@ constexpr char32_t decodeUtf8(const char* s, std::size_t n, std::size_t& i) {
     return c;
 }
 
-// Compile-time holder of a literal's CP437 bytes.
-template <std::size_t N>
-struct Literal {
-    char utf8[N]{};
-    constexpr Literal(const char (&s)[N]) { std::copy_n(s, N, utf8); }
-};
-
+// Compile-time conversion of a literal's characters, given as a pack.
 template <std::size_t N>
 struct Text {
     char bytes[N]{};
     std::size_t size = 0;
-    constexpr operator std::string_view() const { return {bytes, size}; }
-    std::string str() const { return std::string(bytes, size); }
 };
 
-template <Literal L>
-consteval auto convert() {
-    Text<sizeof(L.utf8)> out{};
-    std::size_t n = sizeof(L.utf8) - 1;
-    for (std::size_t i = 0; i < n;) out.bytes[out.size++] = static_cast<char>(fromCodePoint(decodeUtf8(L.utf8, n, i)));
+template <char... Cs>
+consteval Text<sizeof...(Cs) + 1> convert() {
+    constexpr char utf8[] = {Cs..., 0};
+    Text<sizeof...(Cs) + 1> out{};
+    std::size_t n = sizeof...(Cs);
+    for (std::size_t i = 0; i < n;) out.bytes[out.size++] = static_cast<char>(fromCodePoint(decodeUtf8(utf8, n, i)));
     return out;
 }
 
-template <Literal L>
-inline constexpr auto stored = convert<L>();
+template <char... Cs>
+inline constexpr auto stored = convert<Cs...>();
 
 // For texts that reach the terminal: CP437 bytes back to UTF-8.
 std::string toUtf8(std::string_view cp437Text);
@@ -72,7 +64,21 @@ std::string toUtf8(std::string_view cp437Text);
 }  // namespace cp437
 
 // "SÄÄNNÖT"_cp437 is a std::string_view of CP437 bytes with static storage.
-template <cp437::Literal L>
+// (The character-pack form of literal operator templates is a GNU extension
+// that g++ and clang both support.)
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+template <typename Char, Char... Cs>
 constexpr std::string_view operator""_cp437() {
-    return cp437::stored<L>;
+    return std::string_view(cp437::stored<Cs...>.bytes, cp437::stored<Cs...>.size);
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif

@@ -1,5 +1,6 @@
 #include "common/png.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>

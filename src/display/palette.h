@@ -18,3 +18,6 @@ void setWholePalette(const uint8_t* entries);
 // Fades every entry one step per pass toward black, 5 ms per pass, until a
 // pass changes nothing; then clears the screen.
 void fadeToBlack();
+// One pass of the fade: lowers every non-zero component by one, then waits
+// 5 ms. Returns how many components it lowered.
+int fadePass();

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+
+#include "assets/sprites.h"
+#include "common/rounding.h"
+#include "display/stores.h"
 
 // Start-up, main menu and exit sequence; never returns.
 [[noreturn]] void runGame();
@@ -16,8 +19,39 @@ void runOptionsMenu();
 void runFinalScore();
 
 // Shared by the shop and the arena selection.
+// Draws value blocks side by side on the top backdrop page: block k covers
+// columns 11k to 11k + 9 and rows top to top + 12.
 void drawStatBar(uint8_t value, int16_t top);
+
 // Maps W x H samples onto the work page around (cx, cy), rotated by angle
 // (whole degrees) and scaled by 10 / zoom; sample(i, j) gives each colour.
-void drawSpinningPreview(const std::function<uint8_t(int, int)>& sample, int w, int h, int16_t cx, int16_t cy,
-                         uint8_t zoom, int angle);
+// Samples are mapped forward, rows top to bottom and each row left to right,
+// so the last one to land on a pixel stays; every sample is plotted.
+template <class Sample>
+void drawSpinningPreview(Sample&& sample, int w, int h, int16_t cx, int16_t cy, uint8_t zoom, int angle) {
+    const double s = zoom / 10.0;
+    const int degree = ((angle % 360) + 360) % 360;
+    const double sine = sineTable[degree];
+    const double cosine = cosineTable[degree];
+    const int halfW = w / 2;
+    const int halfH = h / 2;
+    for (int j = 0; j < h; ++j) {
+        const int v = j - halfH;
+        const double vSin = v * sine / s;
+        const double vCos = v * cosine / s;
+        for (int i = 0; i < w; ++i) {
+            const int u = i - halfW;
+            const int32_t x = cx + roundHalfEven(u * cosine / s - vSin);
+            const int32_t y = cy + roundHalfEven(vCos + u * sine / s);
+            plotWork(static_cast<int16_t>(x), static_cast<int16_t>(y), sample(i, j));
+        }
+    }
+}
+
+// Colour of the fading arena name once the zoom has reached zoom.
+uint8_t arenaNameFadeColour(uint8_t zoom);
+// Left edge of a text of the given width centred on a column: half the
+// width, an exact half rounded to even, left of it.
+inline int16_t centredX(int16_t column, int16_t width) {
+    return static_cast<int16_t>(column - roundHalfEven(width / 2.0));
+}

@@ -49,3 +49,9 @@ bool ballInContactBox(int player);
 
 // The whole match state as it is when the program starts.
 void resetMatchStateForProgramStart();
+
+// A velocity leaving a wall: reversed, divided by the bounce divisor
+// (9 - the arena's wall bounce) in real arithmetic, rounded half to even.
+int16_t bounceVelocity(int16_t v, int divisor);
+// One unit toward zero: a positive value decreases, a negative one increases.
+int16_t stepTowardZero(int16_t v);

@@ -1,0 +1,178 @@
+// Bevelled panels, the message box and the menus, drawn straight onto the
+// screen over whatever it shows. Nothing behind them is saved.
+#include "dialogs/dialogs.h"
+
+#include <cstddef>
+
+#include "assets/font.h"
+#include "common/random.h"
+#include "common/rounding.h"
+#include "display/keyboard.h"
+#include "display/stores.h"
+#include "platform/platform.h"
+
+uint8_t menuSelection = 0;
+
+namespace {
+
+constexpr uint8_t fillColour = 12;
+constexpr uint8_t innerLight = 14, innerDark = 8;
+constexpr uint8_t outerLight = 248, outerDark = 0;
+constexpr uint8_t itemColour = 248;
+
+// Width assumed for a first character that the message box table lacks.
+constexpr int unknownFirstWidth = 5;
+
+void plot(int x, int y, uint8_t colour) {
+    if (x < 0 || x >= pageWidth || y < 0 || y >= pageHeight) return;
+    plotScreen(static_cast<int16_t>(x), static_cast<int16_t>(y), colour);
+}
+
+// Screen pixel, or -1 off the screen.
+int screenPixel(int x, int y) {
+    if (x < 0 || x >= pageWidth || y < 0 || y >= pageHeight) return -1;
+    return screenStore[y * pageWidth + x];
+}
+
+// The panel in signed coordinates, so a box that reaches past the screen's
+// edge is drawn in its visible part only.
+void panel(int x1, int y1, int x2, int y2) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) plot(x, y, fillColour);
+    for (int x = x1 - 1; x <= x2; ++x) {
+        plot(x, y1 - 1, innerLight);
+        plot(x, y2 + 1, innerDark);
+    }
+    for (int x = x1 - 2; x <= x2 + 1; ++x) {
+        plot(x, y1 - 2, outerLight);
+        plot(x, y2 + 2, outerDark);
+    }
+    plot(x2 + 1, y1 - 1, innerDark);
+    for (int y = y1 - 2; y <= y2 + 1; ++y) {
+        plot(x1 - 2, y, outerLight);
+        plot(x2 + 2, y + 1, outerDark);
+    }
+    plot(x2 + 2, y1 - 2, outerDark);
+    for (int y = y1; y <= y2; ++y) {
+        plot(x1 - 1, y, innerLight);
+        plot(x2 + 1, y + 1, innerDark);
+    }
+    plot(x2 + 1, y1, innerDark);
+}
+
+// Message box width of one character, or 0 when the table lacks it.
+int boxCharWidth(uint8_t ch) {
+    switch (ch) {
+        case 'I': case '.': case '!': case ':':
+            return 2;
+        case '1': case ',': case '(': case ')': case '-':
+            return 3;
+        case 'E': case 'F': case 'H': case 'J': case 'S': case '3': case '5': case '?': case '=': case '/': case '_':
+            return 4;
+        case 'B': case 'C': case 'D': case 'G': case 'K': case 'L': case 'N': case 'O': case 'P': case 'Q':
+        case 'R': case 'T': case 'U': case 'V': case 'Y': case 'Z': case 0x99: case '2': case '4': case '6':
+        case '7': case '8': case '9': case '0': case ' ':
+            return 5;
+        case 'A': case 'M': case 'W': case 'X': case 0x8F: case 0x8E: case '@':
+            return 6;
+        default:
+            return 0;
+    }
+}
+
+// Text in the message box style: an edge in 15 one pixel down and right,
+// then the text itself in 8.
+void boxLine(int x, int y, std::string_view text) {
+    drawText(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), text, 15, Page::Screen);
+    drawText(static_cast<int16_t>(x), static_cast<int16_t>(y), text, 8, Page::Screen);
+}
+
+}  // namespace
+
+void drawPanel(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) { panel(x1, y1, x2, y2); }
+
+int messageBoxLineWidth(std::string_view line) {
+    if (line.size() > 60) line = line.substr(0, 60);
+    int sum = 0;
+    int width = unknownFirstWidth;
+    for (char c : line) {
+        // A character the table lacks counts as wide as the one before it.
+        if (int w = boxCharWidth(static_cast<uint8_t>(c)); w != 0) width = w;
+        sum += width + 1;
+    }
+    return sum;
+}
+
+void showMessageBox(std::string_view line1, std::string_view line2, std::string_view line3) {
+    const int w = messageBoxLineWidth(line1);
+    const int extra = !line3.empty() ? 2 : !line2.empty() ? 1 : 0;
+    const int boxWidth = w + 20;
+    const int boxHeight = 12 * extra + 17;
+    const int left = 160 - roundHalfEven(boxWidth / 2.0);
+    const int right = left + boxWidth;
+    const int top = 100 - roundHalfEven(boxHeight / 2.0);
+    const int bottom = top + boxHeight;
+
+    panel(left, top, right, bottom);
+    boxLine(left + 10, top + 4, line1);
+    if (extra >= 1) boxLine(left + 10, top + 16, line2);
+    if (extra == 2) boxLine(left + 10, top + 28, line3);
+    waitForConfirmKey();
+}
+
+uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view item2, std::string_view item3,
+                std::string_view item4, std::string_view item5, uint8_t resetSelection) {
+    int count = 5;
+    if (item3.empty())
+        count = 2;
+    else if (item4.empty())
+        count = 3;
+    else if (item5.empty())
+        count = 4;
+    const int height = 10 * count;
+
+    if (resetSelection == 1)
+        menuSelection = 1;
+    else if (menuSelection > count)
+        menuSelection = static_cast<uint8_t>(count);
+
+    const int left = x, top = y;
+    panel(left, top, left + 150, top + height + 1);
+    const std::string_view items[5] = {item1, item2, item3, item4, item5};
+    for (int k = 1; k <= count; ++k)
+        drawText(static_cast<int16_t>(left + 5), static_cast<int16_t>(top + 2 + 10 * (k - 1)), items[k - 1],
+                 itemColour, Page::Screen);
+
+    for (;;) {
+        // Wipe the old bar: its colours go back to the panel fill.
+        for (int py = top; py <= top + height + 1; ++py)
+            for (int px = left; px <= left + 150; ++px) {
+                const int c = screenPixel(px, py);
+                if (c >= 211 && c <= 216) plot(px, py, fillColour);
+            }
+        // A grainy bar behind the selected item, leaving its text alone.
+        const int barTop = top + 10 * menuSelection - 9;
+        for (int py = barTop; py <= barTop + 9; ++py)
+            for (int px = left + 1; px <= left + 149; ++px) {
+                const int c = screenPixel(px, py);
+                if (c >= 0 && c != itemColour) plot(px, py, static_cast<uint8_t>(214 - randomBelow(3)));
+            }
+        platformWait(100);
+
+        for (;;) {
+            if (keyDown(scan::up) && menuSelection > 1) {
+                --menuSelection;
+                break;
+            }
+            if (keyDown(scan::down) && menuSelection < count) {
+                ++menuSelection;
+                break;
+            }
+            if (keyDown(scan::enter)) {
+                platformWait(500);
+                return menuSelection;
+            }
+            platformPoll();
+        }
+    }
+}

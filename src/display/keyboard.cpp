@@ -1,0 +1,33 @@
+// The keyboard layer: the platform hands over every key event as the byte the
+// PC keyboard would send, and the handler keeps the key-state table from it.
+#include "display/keyboard.h"
+
+#include "platform/platform.h"
+
+std::atomic<uint8_t> keyState[128];
+std::atomic<uint8_t> lastKeyboardByte{0x9C};
+
+void handleKeyboardByte(uint8_t byte) {
+    // Every byte of 80h or more is a release, prefix bytes included.
+    keyState[byte & 0x7F].store(byte <= 0x7F ? 1 : 0, std::memory_order_relaxed);
+    lastKeyboardByte.store(byte, std::memory_order_relaxed);
+}
+
+void installKeyboard() {
+    for (auto& entry : keyState) entry.store(0, std::memory_order_relaxed);
+    platformSetKeyHandler(handleKeyboardByte);
+}
+
+void removeKeyboard() { platformSetKeyHandler(nullptr); }
+
+void waitForConfirmKey() {
+    for (;;) {
+        if (keyDown(scan::esc) || keyDown(scan::space) || keyDown(scan::enter)) return;
+        platformPoll();
+    }
+}
+
+void waitForFreshKeyPress() {
+    while (lastKeyboardByte.load(std::memory_order_relaxed) <= 0x80) platformPoll();
+    while (lastKeyboardByte.load(std::memory_order_relaxed) >= 0x80) platformPoll();
+}

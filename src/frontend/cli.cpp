@@ -1,0 +1,146 @@
+#include "frontend/cli.h"
+
+#include <cctype>
+
+namespace {
+
+bool parseInt(const std::string& text, int low, int high, int& value) {
+    if (text.empty() || text.size() > 9) return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+// HH:MM:SS, 00:00:00 to 23:59:59.
+bool parseClock(const std::string& text, uint32_t& ms) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+    int h = 0, m = 0, s = 0;
+    if (!parseInt(text.substr(0, 2), 0, 23, h) || !parseInt(text.substr(3, 2), 0, 59, m) ||
+        !parseInt(text.substr(6, 2), 0, 59, s))
+        return false;
+    ms = static_cast<uint32_t>(((h * 60 + m) * 60 + s) * 1000);
+    return true;
+}
+
+}  // namespace
+
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+    out = CommandLine{};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::string value;
+        bool inlineValue = false;
+        // --option=value is taken as well as --option value.
+        if (option.rfind("--", 0) == 0) {
+            if (std::size_t eq = option.find('='); eq != std::string::npos) {
+                value = option.substr(eq + 1);
+                option = option.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        auto takeValue = [&](const char* what) {
+            if (inlineValue) return true;
+            if (i + 1 >= args.size()) {
+                error = option + " needs " + what;
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto noValue = [&] {
+            if (!inlineValue) return true;
+            error = option + " takes no value";
+            return false;
+        };
+        if (option == "--help" || option == "-h") {
+            if (!noValue()) return false;
+            out.help = true;
+        } else if (option == "--version") {
+            if (!noValue()) return false;
+            out.version = true;
+        } else if (option == "--headless") {
+            if (!noValue()) return false;
+            out.platform.headless = true;
+        } else if (option == "--fullscreen") {
+            if (!noValue()) return false;
+            out.platform.fullscreen = true;
+        } else if (option == "--scale") {
+            if (!takeValue("a whole number from 1 to 16")) return false;
+            if (!parseInt(value, 1, 16, out.platform.scale)) {
+                error = "--scale needs a whole number from 1 to 16, not '" + value + "'";
+                return false;
+            }
+        } else if (option == "--fps") {
+            if (!takeValue("a whole number from 0 to 1000")) return false;
+            if (!parseInt(value, 0, 1000, out.platform.fps)) {
+                error = "--fps needs a whole number from 0 to 1000, not '" + value + "'";
+                return false;
+            }
+        } else if (option == "--clock") {
+            if (!takeValue("a time of day HH:MM:SS")) return false;
+            if (!parseClock(value, out.platform.clockStartMs)) {
+                error = "--clock needs a time of day HH:MM:SS from 00:00:00 to 23:59:59, not '" + value + "'";
+                return false;
+            }
+        } else if (option == "--script") {
+            if (!takeValue("a file name")) return false;
+            if (value.empty()) {
+                error = "--script needs a file name";
+                return false;
+            }
+            out.platform.scriptPath = value;
+        } else if (option == "--data") {
+            if (!takeValue("a folder")) return false;
+            if (value.empty()) {
+                error = "--data needs a folder";
+                return false;
+            }
+            out.dataFolder = value;
+        } else {
+            error = "unknown option '" + args[i] + "' (see --help)";
+            return false;
+        }
+    }
+    if (!out.platform.scriptPath.empty() && !out.platform.headless) {
+        error = "--script needs --headless";
+        return false;
+    }
+    return true;
+}
+
+std::string usageText() {
+    return "Usage: brummelikasto [OPTION]...\n"
+           "Top-down paddle football for two players on one keyboard.\n"
+           "\n"
+           "Window:\n"
+           "  --scale N        window of 320N x 240N pixels (1 to 16; default: the largest\n"
+           "                   that fits the desktop)\n"
+           "  --fullscreen     start in full screen (Alt+Enter switches)\n"
+           "  --fps N          frames per second of the animated screens (0 to 1000,\n"
+           "                   default 60; 0 runs them as fast as the machine can)\n"
+           "\n"
+           "Files:\n"
+           "  --data DIR       read the game's pictures, sprites and font from DIR only\n"
+           "                   (default: the current directory, then the build's data)\n"
+           "\n"
+           "Headless runs (no window, virtual time, exactly repeatable):\n"
+           "  --headless       run without a window; without --script it ends at once\n"
+           "  --script FILE    key script, one command per line ('#' starts a comment):\n"
+           "                     MS down KEY | MS up KEY | MS shot FILE.png | MS quit\n"
+           "                   MS: virtual milliseconds since the start, never decreasing;\n"
+           "                   KEY: ESC ENTER SPACE TAB BACKSPACE UP DOWN LEFT RIGHT,\n"
+           "                   A to Z, or a scan code 1 to 127. The run ends after the\n"
+           "                   last command.\n"
+           "  --clock HH:MM:SS time of day at the start (default 12:00:00)\n"
+           "\n"
+           "  --help           show this text\n"
+           "  --version        show the version\n"
+           "\n"
+           "Exit codes: 0 a normal end, 1 the window could not be opened or a picture\n"
+           "could not be read, 2 a bad command line or script.\n";
+}

@@ -1,0 +1,21 @@
+// The command line: what the player or a test runner asked for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct CommandLine {
+    PlatformConfig platform;
+    std::string dataFolder;  // --data: the only folder searched; empty = the defaults
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the arguments after the program name. On a bad argument returns
+// false with a one-line reason.
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
+
+// The text of --help.
+std::string usageText();

@@ -1,0 +1,67 @@
+// The program's entry: the command line, the platform, then the game.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "assets/data_files.h"
+#include "frontend/cli.h"
+#include "frontend/screens.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+namespace {
+
+void fail(const std::string& message) { std::fprintf(stderr, "brummelikasto: %s\n", message.c_str()); }
+
+// A bad script stops the program before it starts, with exit code 2.
+bool checkScript(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read the script";
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = path + ": cannot read the script";
+        return false;
+    }
+    std::string reason;
+    if (!headlessLoadScript(text, reason)) {
+        error = path + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CommandLine commandLine;
+    std::string error;
+    if (!parseCommandLine(args, commandLine, error)) {
+        fail(error);
+        return 2;
+    }
+    if (commandLine.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.version) {
+        std::puts("brummelikasto " BRUMMELIKASTO_VERSION);
+        return 0;
+    }
+    if (!commandLine.platform.scriptPath.empty() && !checkScript(commandLine.platform.scriptPath, error)) {
+        fail(error);
+        return 2;
+    }
+    if (!commandLine.dataFolder.empty()) setDataFolders({commandLine.dataFolder});
+    if (!platformStart(commandLine.platform, error)) {
+        fail(error);
+        return 1;
+    }
+    platformSetQuitHandler(quitAtOnce);
+    runGame();
+}

@@ -1,0 +1,118 @@
+// The program's main line: start-up, the greeting, the main menu and the
+// exit sequence.
+#include "assets/font.h"
+#include "assets/pcx.h"
+#include "assets/sprites.h"
+#include "common/cp437.h"
+#include "common/shared_state.h"
+#include "dialogs/dialogs.h"
+#include "display/keyboard.h"
+#include "display/palette.h"
+#include "display/stores.h"
+#include "frontend/screens.h"
+#include "match/match_loop.h"
+#include "match/match_screen.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum MainMenuItem : uint8_t { PlayItem = 1, OptionsItem = 2, RulesItem = 3, CreditsItem = 4, QuitItem = 5 };
+
+// The keyboard handler, defaults, the ball's flicker pattern, and the files
+// loaded while the loading line stands on the text console.
+void startUp() {
+    installKeyboard();
+    resetSharedState();
+    // Drawn before the generator is first reseeded: the same in every run.
+    makeFlickerPattern();
+    platformConsoleClear();
+    platformConsoleWrite("");
+    platformConsoleWrite("Odotteles hetki kun ladataan krafiikkaa..."_cp437);
+    loadFont();
+    loadStartupAssets();
+    setGraphicsMode();
+}
+
+// The logo until a fresh key press, then the two greeting boxes.
+void showLogoAndGreeting() {
+    loadPicture("logo.pcx", Page::Screen);
+    waitForFreshKeyPress();
+    clearScreen();
+    // Not shown: the load only sets the palette the boxes are drawn in.
+    loadPicture("kauppa.pcx", Page::BackdropTop);
+    showMessageBox("TOIVOTTAVASTI SINULLA ON KONE ISOLLA"_cp437, "K:LLA PYÖRITTÄMÄÄN TÄTÄ..."_cp437, "");
+    platformWait(300);
+    showMessageBox("NIIN.. JA PELIKAVERI SIINÄ KONEEN"_cp437, "VIERELLÄ SILLÄ TÄMÄ ON AITO"_cp437,
+                   "KAKSINPELI!"_cp437);
+    platformWait(500);
+}
+
+void drawTitle() {
+    drawText(120, 2, "BRUMMELIKASTO"_cp437, 0, Page::Screen);
+    drawText(120, 1, "BRUMMELIKASTO"_cp437, 47, Page::Screen);
+}
+
+// Fade, both shops, fade, arena, fade, the match; the final score after a
+// match that ran out of time.
+void playSequence() {
+    fadeToBlack();
+    runPaddleShop();
+    fadeToBlack();
+    runArenaSelection();
+    fadeToBlack();
+    if (runMatch() == MatchOutcome::TimeUp) runFinalScore();
+}
+
+// A full-screen picture until a confirm key, then the fade.
+void showPictureUntilConfirmed(std::string_view name) {
+    loadPicture(name, Page::Screen);
+    waitForConfirmKey();
+    fadeToBlack();
+}
+
+[[noreturn]] void exitSequence() {
+    fadeToBlack();
+    setTextMode();
+    removeKeyboard();
+    platformExit(0);
+}
+
+}  // namespace
+
+void runGame() {
+    startUp();
+    showLogoAndGreeting();
+    for (;;) {
+        loadPicture("kauppa.pcx", Page::Screen);
+        drawTitle();
+        uint8_t item = runMenu(100, 70, "ALOITA PELI"_cp437, "ASETUKSET"_cp437, "SÄÄNNÖT"_cp437, "TEKIJÄT"_cp437,
+                               "POIS"_cp437, 1);
+        switch (item) {
+            case PlayItem:
+                playSequence();
+                break;
+            case OptionsItem:
+                runOptionsMenu();
+                break;
+            case RulesItem:
+                showPictureUntilConfirmed("ohjeet.pcx");
+                break;
+            case CreditsItem:
+                showPictureUntilConfirmed("credits.pcx");
+                break;
+            case QuitItem:
+                // Shown over the main menu; never quitting goes back without a fade.
+                if (runMenu(110, 80, "EI IKINÄ POIS!"_cp437, "POIS HETI!"_cp437, "", "", "", 1) == 2)
+                    exitSequence();
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void quitAtOnce() {
+    setTextMode();
+    removeKeyboard();
+    platformExit(0);
+}

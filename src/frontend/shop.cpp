@@ -1,0 +1,123 @@
+// The paddle shop: each player in turn picks one of the sixteen paddles.
+#include <algorithm>
+#include <string>
+
+#include "assets/font.h"
+#include "assets/pcx.h"
+#include "assets/sprites.h"
+#include "common/cp437.h"
+#include "common/rounding.h"
+#include "common/shared_state.h"
+#include "display/keyboard.h"
+#include "display/stores.h"
+#include "frontend/screens.h"
+#include "match/tables.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t restZoom = 14;
+constexpr uint8_t switchZoom = 30;
+
+void drawShadowed(int16_t x, int16_t y, std::string_view text, uint8_t colour) {
+    drawText(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), text, 0, Page::BackdropTop);
+    drawText(x, y, text, colour, Page::BackdropTop);
+}
+
+// The heading of the choosing player, and that player's paddle sprite for the
+// paddle on offer.
+void headingPass(int player) {
+    std::string number = "LAUTA " + std::to_string(chosenPaddle[player]) + "/16";
+    drawShadowed(1, 1, number, 47);
+    drawText(120, 2, "BRUMMELIKASTO"_cp437, 0, Page::BackdropTop);
+    drawText(120, 1, "BRUMMELIKASTO"_cp437, 47, Page::BackdropTop);
+    drawShadowed(265, 1, playerName[player], 47);
+    loadPaddleSprite(player, chosenPaddle[player]);
+}
+
+// Name, description, labels and stat bars of the paddle on offer.
+void drawPaddleTexts(int paddle) {
+    std::string_view name = paddleName(paddle);
+    int16_t x = centredX(159, textWidth(name));
+    drawShadowed(x, 15, name, 15);
+    drawShadowed(60, 179, paddleDescription1(paddle), 15);
+    drawShadowed(60, 189, paddleDescription2(paddle), 15);
+    drawShadowed(10, 55, "NOPEUS"_cp437, 15);
+    drawShadowed(10, 85, "KULJETUSNOPEUS"_cp437, 15);
+    drawShadowed(10, 115, "KIIHTYVYYS"_cp437, 15);
+    drawShadowed(10, 145, "LAUKAUKSEN NOPEUS"_cp437, 15);
+    PaddleStats stats = paddleStats(paddle);
+    drawStatBar(stats.speed, 67);
+    drawStatBar(stats.carrySpeed, 97);
+    drawStatBar(stats.acceleration, 127);
+    drawStatBar(stats.shotSpeed, 157);
+}
+
+}  // namespace
+
+void runPaddleShop() {
+    loadPicture("KAUPPA.PCX", Page::BackdropTop);
+    loadPicture("KAUPPA.PCX", Page::BackdropBottom);
+    int angle = 0;
+    uint8_t zoom = switchZoom;
+    chosenPaddle[1] = 1;
+    chosenPaddle[2] = 1;
+    bool changing = true;
+    bool growing = false;
+    int player = 1;
+    headingPass(player);
+
+    for (;;) {
+        copyPage(Page::BackdropTop, Page::Work);
+        if (changing && !growing) {
+            if (zoom < switchZoom) zoom = static_cast<uint8_t>(zoom + 3);
+            if (zoom >= switchZoom) {
+                // The switch: the new paddle's screen, in a frame not shown.
+                growing = true;
+                copyPage(Page::BackdropBottom, Page::BackdropTop);
+                drawPaddleTexts(chosenPaddle[player]);
+                headingPass(player);
+                continue;
+            }
+        }
+        if (growing) {
+            if (zoom > restZoom) zoom = static_cast<uint8_t>(zoom - 3);
+            if (zoom <= restZoom) {
+                zoom = restZoom;
+                changing = false;
+                growing = false;
+            }
+        }
+        angle += 10;
+        if (angle > 359) angle = 0;
+
+        drawSpinningPreview(
+            [player](int i, int j) {
+                int c = std::min(29, static_cast<int>(roundHalfEven(i / 3.0)));
+                int r = std::min(7, static_cast<int>(roundHalfEven(j / 3.0)));
+                return paddlePixel(player, c, r);
+            },
+            90, 24, 160, 100, zoom, angle);
+
+        uint8_t& onOffer = chosenPaddle[player];
+        if (keyDown(scan::left) && !changing && onOffer > 1) {
+            --onOffer;
+            changing = true;
+        }
+        if (keyDown(scan::right) && !changing && onOffer < paddleCount) {
+            ++onOffer;
+            changing = true;
+        }
+
+        copyPage(Page::Work, Page::Screen);
+        platformPaceFrame();
+
+        if (keyDown(scan::enter) && !changing && !growing) {
+            if (player == 2) return;
+            player = 2;
+            changing = true;
+            copyPage(Page::BackdropBottom, Page::BackdropTop);
+            headingPass(player);
+        }
+    }
+}

@@ -1,0 +1,375 @@
+// The headless backend: no window, virtual time, keys from a script. A run
+// depends only on its script and start clock, so it repeats exactly.
+#include "platform/headless.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "common/png.h"
+#include "platform/backend.h"
+
+namespace {
+
+constexpr uint64_t dayMs = 24ull * 3600ull * 1000ull;
+
+enum class CommandKind : uint8_t { Down, Up, Shot, Quit };
+
+struct ScriptCommand {
+    uint64_t atMs = 0;
+    CommandKind kind = CommandKind::Quit;
+    uint8_t code = 0;
+    std::string path;
+};
+
+struct HeadlessState {
+    uint64_t nowUs = 0;         // virtual time since start
+    uint64_t clockBaseMs = 0;   // time of day at virtual time 0
+    bool scripted = false;      // a script runs: its end ends the program
+    std::vector<ScriptCommand> script;
+    std::size_t nextCommand = 0;
+    bool down[128] = {};        // keys the script holds down
+    // Presents
+    uint64_t presentCount = 0;
+    bool presented = false;
+    uint64_t lastPresentUs = 0;
+    uint8_t shownScreen[64000] = {};
+    uint8_t shownPalette[768] = {};
+    // Pacing: frame boundaries at paceStartUs + k * 1000000 / fps.
+    uint64_t paceStartUs = 0;
+    uint64_t paceFrames = 0;
+};
+
+HeadlessState state;
+
+// --- Script parsing ---
+
+struct NamedKey {
+    const char* name;
+    uint8_t code;
+};
+constexpr NamedKey namedKeys[] = {
+    {"ESC", 1},   {"ENTER", 28}, {"SPACE", 57}, {"TAB", 15},   {"BACKSPACE", 14},
+    {"UP", 72},   {"DOWN", 80},  {"LEFT", 75},  {"RIGHT", 77},
+};
+// Set-1 scan codes of the letters A to Z.
+constexpr uint8_t letterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool allDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool parseKey(std::string_view word, uint8_t& code) {
+    std::string name = upper(word);
+    for (const NamedKey& k : namedKeys)
+        if (name == k.name) {
+            code = k.code;
+            return true;
+        }
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+        code = letterCodes[name[0] - 'A'];
+        return true;
+    }
+    if (allDigits(name) && name.size() <= 3) {
+        int v = std::stoi(name);
+        if (v >= 1 && v <= 127) {
+            code = static_cast<uint8_t>(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+// Splits off the first word of s.
+std::string_view nextWord(std::string_view& s) {
+    s = trim(s);
+    std::size_t n = 0;
+    while (n < s.size() && !std::isspace(static_cast<unsigned char>(s[n]))) ++n;
+    std::string_view word = s.substr(0, n);
+    s = trim(s.substr(n));
+    return word;
+}
+
+// One line of the script; false with the reason.
+bool parseLine(std::string_view line, uint64_t lastMs, bool& isCommand, ScriptCommand& command,
+               std::string& reason) {
+    isCommand = false;
+    if (std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    line = trim(line);
+    if (line.empty()) return true;
+    std::string_view rest = line;
+    std::string_view timeWord = nextWord(rest);
+    if (!allDigits(timeWord) || timeWord.size() > 15) {
+        reason = "expected a time in milliseconds, found '" + std::string(timeWord) + "'";
+        return false;
+    }
+    command.atMs = std::stoull(std::string(timeWord));
+    if (command.atMs < lastMs) {
+        reason = "time " + std::to_string(command.atMs) + " is before the previous command's " +
+                 std::to_string(lastMs);
+        return false;
+    }
+    std::string_view verbWord = nextWord(rest);
+    std::string verb = upper(verbWord);
+    if (verb.empty()) {
+        reason = "missing command after the time";
+        return false;
+    }
+    if (verb == "DOWN" || verb == "UP") {
+        command.kind = verb == "DOWN" ? CommandKind::Down : CommandKind::Up;
+        std::string_view keyWord = nextWord(rest);
+        if (keyWord.empty()) {
+            reason = "missing key after '" + std::string(verbWord) + "'";
+            return false;
+        }
+        if (!parseKey(keyWord, command.code)) {
+            reason = "unknown key '" + std::string(keyWord) + "'";
+            return false;
+        }
+        if (!rest.empty()) {
+            reason = "unexpected '" + std::string(rest) + "' after the key";
+            return false;
+        }
+    } else if (verb == "SHOT") {
+        command.kind = CommandKind::Shot;
+        if (rest.empty()) {
+            reason = "missing file name after 'shot'";
+            return false;
+        }
+        command.path = std::string(rest);
+    } else if (verb == "QUIT") {
+        command.kind = CommandKind::Quit;
+        if (!rest.empty()) {
+            reason = "unexpected '" + std::string(rest) + "' after 'quit'";
+            return false;
+        }
+    } else {
+        reason = "unknown command '" + std::string(verbWord) + "' (expected down, up, shot or quit)";
+        return false;
+    }
+    isCommand = true;
+    return true;
+}
+
+// --- Presents ---
+
+bool screenChanged() {
+    if (!platformShared.graphics || !platformShared.screen || !platformShared.palette) return false;
+    if (!state.presented) return true;
+    return std::memcmp(state.shownScreen, platformShared.screen, sizeof state.shownScreen) != 0 ||
+           std::memcmp(state.shownPalette, platformShared.palette, sizeof state.shownPalette) != 0;
+}
+
+// Like the window, only the graphics display is shown.
+void present() {
+    if (!platformShared.graphics || !platformShared.screen || !platformShared.palette) return;
+    std::memcpy(state.shownScreen, platformShared.screen, sizeof state.shownScreen);
+    std::memcpy(state.shownPalette, platformShared.palette, sizeof state.shownPalette);
+    state.presented = true;
+    state.lastPresentUs = state.nowUs;
+    ++state.presentCount;
+}
+
+// Poll and wait steps show a change at most once per 1/60 s.
+void presentIfDue() {
+    if (state.presented && (state.nowUs - state.lastPresentUs) * 60 < 1000000) return;
+    if (screenChanged()) present();
+}
+
+void writeShot(const std::string& path) {
+    bool ok = false;
+    if (platformShared.screen && platformShared.palette) {
+        uint8_t rgb[768];
+        for (int i = 0; i < 768; ++i) rgb[i] = scaleComponent(platformShared.palette[i] & 63);
+        ok = writeIndexedPng(path, 320, 200, platformShared.screen, rgb);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "brummelikasto: shot %s: cannot write the file\n", path.c_str());
+        std::fflush(stderr);
+    }
+}
+
+void runCommand(const ScriptCommand& command) {
+    switch (command.kind) {
+        case CommandKind::Down:
+            state.down[command.code] = true;
+            platformDeliverKeyByte(command.code);
+            break;
+        case CommandKind::Up:
+            state.down[command.code] = false;
+            platformDeliverKeyByte(static_cast<uint8_t>(command.code | 0x80));
+            break;
+        case CommandKind::Shot:
+            writeShot(command.path);
+            break;
+        case CommandKind::Quit:
+            platformRequestQuit();
+    }
+}
+
+// Moves virtual time to targetUs, carrying out every command due on the way
+// at its own moment.
+void advanceTo(uint64_t targetUs) {
+    while (!platformShared.quitting && state.nextCommand < state.script.size()) {
+        const ScriptCommand& command = state.script[state.nextCommand];
+        uint64_t atUs = command.atMs * 1000;
+        if (atUs > targetUs) break;
+        if (atUs > state.nowUs) state.nowUs = atUs;
+        ++state.nextCommand;
+        runCommand(command);
+        if (state.scripted && state.nextCommand == state.script.size()) platformRequestQuit();
+    }
+    if (state.scripted && state.script.empty() && !platformShared.quitting) platformRequestQuit();
+    if (targetUs > state.nowUs) state.nowUs = targetUs;
+}
+
+}  // namespace
+
+// --- The backend ---
+
+bool headlessStart(const PlatformConfig& config, std::string& error) {
+    headlessReset(config.clockStartMs);
+    if (config.scriptPath.empty()) {
+        // Without a script nothing could ever press a key: the run ends at once.
+        state.scripted = true;
+        return true;
+    }
+    std::ifstream in(config.scriptPath, std::ios::binary);
+    if (!in) {
+        error = config.scriptPath + ": cannot read the script";
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = config.scriptPath + ": cannot read the script";
+        return false;
+    }
+    std::string reason;
+    if (!headlessLoadScript(text, reason)) {
+        error = config.scriptPath + ": " + reason;
+        return false;
+    }
+    state.scripted = true;
+    return true;
+}
+
+void headlessPoll() {
+    advanceTo(state.nowUs + 1000);
+    presentIfDue();
+}
+
+void headlessWait(uint32_t ms) {
+    for (uint32_t i = 0; i < ms; ++i) {
+        advanceTo(state.nowUs + 1000);
+        presentIfDue();
+    }
+}
+
+void headlessPaceFrame() {
+    int fps = platformShared.config.fps;
+    if (fps <= 0) {
+        headlessPoll();
+        return;
+    }
+    present();
+    uint64_t next = state.paceStartUs + (state.paceFrames + 1) * 1000000ull / static_cast<uint64_t>(fps);
+    if (state.nowUs >= next) {
+        // Late by more than a frame: the boundaries start afresh from now.
+        state.paceStartUs = state.nowUs;
+        state.paceFrames = 0;
+        next = state.nowUs + 1000000ull / static_cast<uint64_t>(fps);
+    }
+    ++state.paceFrames;
+    advanceTo(next);
+}
+
+void headlessPresentIfChanged() {
+    if (screenChanged()) present();
+}
+
+uint32_t headlessTimeOfDayMs() { return static_cast<uint32_t>((state.clockBaseMs + state.nowUs / 1000) % dayMs); }
+
+// --- headless.h ---
+
+void headlessReset(uint32_t clockMs) {
+    state.nowUs = 0;
+    state.clockBaseMs = clockMs % dayMs;
+    state.scripted = false;
+    state.script.clear();
+    state.nextCommand = 0;
+    std::memset(state.down, 0, sizeof state.down);
+    state.presentCount = 0;
+    state.presented = false;
+    state.lastPresentUs = 0;
+    state.paceStartUs = 0;
+    state.paceFrames = 0;
+    platformShared.quitting = false;
+}
+
+bool headlessLoadScript(std::string_view text, std::string& error) {
+    std::vector<ScriptCommand> commands;
+    uint64_t lastMs = 0;
+    int lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        bool isCommand = false;
+        ScriptCommand command;
+        std::string reason;
+        if (!parseLine(line, lastMs, isCommand, command, reason)) {
+            error = "line " + std::to_string(lineNumber) + ": " + reason;
+            return false;
+        }
+        if (isCommand) {
+            lastMs = command.atMs;
+            commands.push_back(std::move(command));
+        }
+    }
+    // A command whose time has already passed takes effect at the next step.
+    state.script = std::move(commands);
+    state.nextCommand = 0;
+    return true;
+}
+
+void headlessAdvanceMs(uint32_t ms) { advanceTo(state.nowUs + uint64_t(ms) * 1000); }
+
+void headlessSetTimeOfDayMs(uint32_t ms) {
+    state.clockBaseMs = (uint64_t(ms % dayMs) + dayMs - (state.nowUs / 1000) % dayMs) % dayMs;
+}
+
+uint64_t headlessNowMs() { return state.nowUs / 1000; }
+
+uint64_t headlessPresentCount() { return state.presentCount; }
+
+uint64_t headlessLastFrameChecksum() {
+    if (!state.presented) return 0;
+    // FNV-1a over the shown pixels, then the shown palette.
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : state.shownScreen) h = (h ^ b) * 0x100000001b3ull;
+    for (uint8_t b : state.shownPalette) h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}

@@ -1,0 +1,420 @@
+// The window backend: SDL2. The screen store is shown through the palette in
+// a 4:3 window; keys arrive by their physical position as set-1 bytes.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/keymap.h"
+#include "platform/present.h"
+#include "platform/sdl_hooks.h"
+
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_Z == 29 && SDL_SCANCODE_1 == 30 && SDL_SCANCODE_0 == 39);
+static_assert(SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_SPACE == 44 && SDL_SCANCODE_F1 == 58);
+static_assert(SDL_SCANCODE_RIGHT == 79 && SDL_SCANCODE_UP == 82 && SDL_SCANCODE_KP_ENTER == 88);
+static_assert(SDL_SCANCODE_KP_8 == 96 && SDL_SCANCODE_NONUSBACKSLASH == 100 && SDL_SCANCODE_LCTRL == 224);
+static_assert(SDL_SCANCODE_RALT == 230);
+
+namespace {
+
+struct Window {
+    bool running = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* screenTexture = nullptr;  // 320 x 200, the palette applied
+    SDL_Texture* sharpTexture = nullptr;   // an integer multiple of it, scaled smoothly to the window
+    int sharpX = 0, sharpY = 0;            // its multiples across and down
+    bool canTarget = true;
+    uint64_t startTicks = 0;
+    uint64_t ticksPerSecond = 1;
+    // Presents
+    uint64_t refreshTicks = 0;  // one display refresh
+    uint64_t lastPresent = 0;
+    uint64_t lastCheck = 0;  // the last comparison with the shown picture
+    bool presented = false;
+    uint64_t presentCount = 0;
+    bool mustRedraw = false;  // exposed or resized: draw even if nothing changed
+    uint8_t shownScreen[64000] = {};
+    uint8_t shownPalette[768] = {};
+    uint32_t pixels[64000] = {};
+    // Pacing
+    uint64_t deadline = 0;
+    bool pacing = false;
+    // When an event last came or a frame was last shown. After half a second
+    // of neither a screen is waiting for a key: its polls then sleep 2 ms and
+    // look at the event queue every 8 ms, which keeps the process near idle.
+    uint64_t lastActivity = 0;
+    uint64_t lastPump = 0;
+    // Keys
+    bool down[SDL_NUM_SCANCODES] = {};
+    bool swallowed[SDL_NUM_SCANCODES] = {};  // the Enter of Alt+Enter
+};
+
+Window w;
+
+uint64_t ticks() { return SDL_GetPerformanceCounter(); }
+
+uint64_t msToTicks(uint64_t ms) { return ms * w.ticksPerSecond / 1000; }
+
+int desktopScale() {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return 2;
+    // Leave room for the desktop's own panels and the window frame.
+    int n = std::min(mode.w * 9 / 10 / 320, mode.h * 85 / 100 / 240);
+    return std::max(2, n);
+}
+
+void readRefreshRate() {
+    int display = w.window ? SDL_GetWindowDisplayIndex(w.window) : 0;
+    SDL_DisplayMode mode;
+    int hz = 60;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+        hz = mode.refresh_rate;
+    w.refreshTicks = w.ticksPerSecond / static_cast<uint64_t>(hz);
+}
+
+void destroyTextures() {
+    if (w.sharpTexture) SDL_DestroyTexture(w.sharpTexture);
+    if (w.screenTexture) SDL_DestroyTexture(w.screenTexture);
+    w.sharpTexture = nullptr;
+    w.screenTexture = nullptr;
+    w.sharpX = w.sharpY = 0;
+}
+
+bool makeScreenTexture() {
+    w.screenTexture =
+        SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+    if (!w.screenTexture) return false;
+    SDL_SetTextureScaleMode(w.screenTexture, SDL_ScaleModeNearest);
+    return true;
+}
+
+// The 4:3 picture area inside the window's output, centred.
+SDL_Rect pictureRect() {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+    SDL_Rect r{0, 0, ow, oh};
+    if (ow * 3 > oh * 4) {
+        r.w = oh * 4 / 3;
+        r.x = (ow - r.w) / 2;
+    } else {
+        r.h = ow * 3 / 4;
+        r.y = (oh - r.h) / 2;
+    }
+    return r;
+}
+
+// Nearest-neighbour up to whole multiples at least as large as the picture
+// area, then a smooth scale down to it: crisp pixels, no uneven widths.
+void drawPicture() {
+    SDL_Rect dest = pictureRect();
+    SDL_SetRenderTarget(w.renderer, nullptr);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    if (dest.w <= 0 || dest.h <= 0) return;
+    int kx = std::clamp((dest.w + 319) / 320, 1, 16);
+    int ky = std::clamp((dest.h + 199) / 200, 1, 16);
+    if (w.canTarget && (kx != w.sharpX || ky != w.sharpY)) {
+        if (w.sharpTexture) SDL_DestroyTexture(w.sharpTexture);
+        w.sharpTexture =
+            SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 320 * kx, 200 * ky);
+        if (w.sharpTexture) {
+            SDL_SetTextureScaleMode(w.sharpTexture, SDL_ScaleModeLinear);
+            w.sharpX = kx;
+            w.sharpY = ky;
+        } else {
+            w.canTarget = false;
+        }
+    }
+    if (w.canTarget && w.sharpTexture && SDL_SetRenderTarget(w.renderer, w.sharpTexture) == 0) {
+        SDL_RenderCopy(w.renderer, w.screenTexture, nullptr, nullptr);
+        SDL_SetRenderTarget(w.renderer, nullptr);
+        SDL_RenderCopy(w.renderer, w.sharpTexture, nullptr, &dest);
+    } else {
+        SDL_SetRenderTarget(w.renderer, nullptr);
+        SDL_RenderCopy(w.renderer, w.screenTexture, nullptr, &dest);
+    }
+}
+
+void present() {
+    if (!platformShared.screen || !platformShared.palette || !w.renderer) return;
+    std::memcpy(w.shownScreen, platformShared.screen, sizeof w.shownScreen);
+    std::memcpy(w.shownPalette, platformShared.palette, sizeof w.shownPalette);
+    w.presented = true;
+    w.mustRedraw = false;
+    w.lastPresent = ticks();
+    w.lastActivity = w.lastPresent;
+    ++w.presentCount;
+    if (!w.screenTexture && !makeScreenTexture()) return;
+    convertToArgb32(w.shownScreen, w.shownPalette, w.pixels);
+    SDL_UpdateTexture(w.screenTexture, nullptr, w.pixels, 320 * sizeof(uint32_t));
+    drawPicture();
+    SDL_RenderPresent(w.renderer);
+}
+
+bool changed() {
+    if (!platformShared.screen || !platformShared.palette) return false;
+    if (!w.presented || w.mustRedraw) return true;
+    return std::memcmp(w.shownScreen, platformShared.screen, sizeof w.shownScreen) != 0 ||
+           std::memcmp(w.shownPalette, platformShared.palette, sizeof w.shownPalette) != 0;
+}
+
+void presentIfDue() {
+    if (!platformShared.graphics) return;
+    // At most one comparison per display refresh, and a picture shown at
+    // least one refresh after the one before.
+    uint64_t now = ticks();
+    if (w.presented && !w.mustRedraw && (now - w.lastPresent < w.refreshTicks || now - w.lastCheck < w.refreshTicks))
+        return;
+    w.lastCheck = now;
+    if (changed()) present();
+}
+
+void releaseAllKeys() {
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        w.swallowed[sc] = false;
+        if (!w.down[sc]) continue;
+        w.down[sc] = false;
+        if (uint8_t code = setOneCodeForScancode(sc)) platformDeliverKeyByte(static_cast<uint8_t>(code | 0x80));
+    }
+}
+
+void toggleFullscreen() {
+    bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    w.mustRedraw = true;
+}
+
+void handleKey(const SDL_KeyboardEvent& key) {
+    int sc = key.keysym.scancode;
+    if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+    if (key.type == SDL_KEYDOWN) {
+        if (key.repeat) return;  // the table already holds the key down
+        if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
+            w.swallowed[sc] = true;
+            toggleFullscreen();
+            return;
+        }
+        w.down[sc] = true;
+        if (uint8_t code = setOneCodeForScancode(sc)) platformDeliverKeyByte(code);
+    } else {
+        if (w.swallowed[sc]) {
+            w.swallowed[sc] = false;
+            return;
+        }
+        if (!w.down[sc]) return;  // pressed before the window had the focus
+        w.down[sc] = false;
+        if (uint8_t code = setOneCodeForScancode(sc)) platformDeliverKeyByte(static_cast<uint8_t>(code | 0x80));
+    }
+}
+
+void handleEvents() {
+    SDL_Event event;
+    while (w.running && SDL_PollEvent(&event)) {
+        w.lastActivity = ticks();
+        switch (event.type) {
+            case SDL_QUIT:
+                platformRequestQuit();
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                handleKey(event.key);
+                break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        releaseAllKeys();
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        w.mustRedraw = true;
+                        break;
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                        readRefreshRate();
+                        w.mustRedraw = true;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                w.mustRedraw = true;
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                destroyTextures();
+                w.mustRedraw = true;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// Handles events and shows changes until the deadline, sleeping in 1 ms
+// steps and spinning (with yields) only through the last stretch.
+void runUntil(uint64_t deadline) {
+    uint64_t spin = msToTicks(2);
+    for (;;) {
+        handleEvents();
+        presentIfDue();
+        uint64_t now = ticks();
+        if (now >= deadline) return;
+        if (deadline - now > spin)
+            SDL_Delay(1);
+        else
+            std::this_thread::yield();
+    }
+}
+
+}  // namespace
+
+bool sdlStart(const PlatformConfig& config, std::string& error) {
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    // A fresh start: nothing shown, no pacing, no key down.
+    w.presented = false;
+    w.presentCount = 0;
+    w.mustRedraw = false;
+    w.pacing = false;
+    w.canTarget = true;
+    std::memset(w.down, 0, sizeof w.down);
+    std::memset(w.swallowed, 0, sizeof w.swallowed);
+    w.ticksPerSecond = SDL_GetPerformanceFrequency();
+    w.startTicks = ticks();
+    int scale = config.scale > 0 ? config.scale : desktopScale();
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w.window = SDL_CreateWindow("Brummelikasto", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                                240 * scale, flags);
+    if (!w.window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(w.window, 320, 240);
+    // No vsync: a present must never block, or the paced frames would drift.
+    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w.renderer || !makeScreenTexture()) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        if (w.renderer) SDL_DestroyRenderer(w.renderer);
+        SDL_DestroyWindow(w.window);
+        SDL_Quit();
+        return false;
+    }
+    SDL_RendererInfo info;
+    w.canTarget = SDL_GetRendererInfo(w.renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    readRefreshRate();
+    w.running = true;
+    if (platformShared.graphics) sdlSetGraphics(true);
+    return true;
+}
+
+void sdlStop() {
+    if (!w.running) return;
+    w.running = false;
+    destroyTextures();
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    if (w.window) SDL_DestroyWindow(w.window);
+    w.renderer = nullptr;
+    w.window = nullptr;
+    SDL_Quit();
+}
+
+void sdlSetGraphics(bool on) {
+    if (!w.running) return;
+    if (on) {
+        SDL_ShowWindow(w.window);
+        SDL_RaiseWindow(w.window);
+        readRefreshRate();
+        w.mustRedraw = true;
+        presentIfDue();
+    } else {
+        releaseAllKeys();
+        SDL_HideWindow(w.window);
+    }
+}
+
+void sdlPoll() {
+    uint64_t now = ticks();
+    bool waiting = now - w.lastActivity > w.ticksPerSecond / 2;
+    if (!waiting || now - w.lastPump >= msToTicks(8)) {
+        w.lastPump = now;
+        handleEvents();
+    }
+    presentIfDue();
+    SDL_Delay(waiting ? 2 : 1);
+}
+
+void sdlWait(uint32_t ms) { runUntil(ticks() + msToTicks(ms)); }
+
+void sdlPaceFrame() {
+    int fps = platformShared.config.fps;
+    if (fps <= 0) {
+        // Unpaced: one poll without the sleep.
+        handleEvents();
+        presentIfDue();
+        return;
+    }
+    handleEvents();
+    if (platformShared.graphics && changed()) present();
+    uint64_t period = w.ticksPerSecond / static_cast<uint64_t>(fps);
+    uint64_t now = ticks();
+    if (!w.pacing || now > w.deadline + period) {
+        // The first frame, or one more than a frame late: start afresh.
+        w.deadline = now + period;
+        w.pacing = true;
+    } else {
+        w.deadline += period;
+    }
+    runUntil(w.deadline);
+}
+
+void sdlPresentIfChanged() {
+    if (platformShared.graphics && changed()) present();
+}
+
+uint64_t sdlElapsedMs() { return (ticks() - w.startTicks) * 1000 / w.ticksPerSecond; }
+
+// --- Hooks for the tests of this backend ---
+
+bool sdlWindowShown() { return w.running && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN) != 0; }
+
+void sdlInjectKey(int scancode, bool down, bool repeat, bool alt) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.type = event.type;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    event.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    event.key.windowID = w.window ? SDL_GetWindowID(w.window) : 0;
+    SDL_PushEvent(&event);
+}
+
+void sdlInjectFocusLoss() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    event.window.windowID = w.window ? SDL_GetWindowID(w.window) : 0;
+    SDL_PushEvent(&event);
+}
+
+void sdlInjectQuit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
+uint64_t sdlPresentCount() { return w.presentCount; }
+
+bool sdlIsFullscreen() {
+    return w.running && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}

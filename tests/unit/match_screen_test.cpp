@@ -1,0 +1,416 @@
+// The match picture as the players see it: pitch window, shadows, paddles,
+// ball, clock, goal message, scores and decorations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+
+#include "assets/sprites.h"
+#include "common/cp437.h"
+#include "common/random.h"
+#include "common/shared_state.h"
+#include "display/stores.h"
+#include "glyph_probe.h"
+#include "match/match_screen.h"
+#include "match/match_state.h"
+
+namespace {
+
+constexpr uint8_t paddle1Colour = 40, paddle2Colour = 41, ballSpriteColour = 250;
+
+bool ballOpaque(int level, int i, int j) {
+    const int s = 4 + level;
+    return (2 * i + 1 - s) * (2 * i + 1 - s) + (2 * j + 1 - s) * (2 * j + 1 - s) <= s * s;
+}
+
+bool refereeOpaque(int x) { return (x >= 2 && x <= 10) || x == 20 || x == 26; }
+
+uint8_t clockPixel(int n, int x, int y) { return (x + y + n) % 2 == 0 ? static_cast<uint8_t>(220 + n) : 255; }
+
+uint8_t pitchPixel(int x, int pitchRow) {
+    return pitchRow < 200 ? backdropTop[pitchRow * pageWidth + x] : backdropBottom[(pitchRow - 200) * pageWidth + x];
+}
+
+uint8_t work(int x, int y) { return workPage[y * pageWidth + x]; }
+
+int countColour(uint8_t colour) {
+    int n = 0;
+    for (uint8_t p : workPage) n += p == colour;
+    return n;
+}
+
+class MatchScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Backdrops in colours that nothing of the match screen draws.
+        std::mt19937 gen(1234);
+        for (auto& p : backdropTop) p = static_cast<uint8_t>(50 + gen() % 150);
+        for (auto& p : backdropBottom) p = static_cast<uint8_t>(50 + gen() % 150);
+        probe::fillProbeFont();
+
+        for (int i = 0; i < 30; ++i)
+            for (int j = 0; j < 8; ++j) {
+                paddlePixel(1, i, j) = paddle1Colour;
+                paddlePixel(2, i, j) = paddle2Colour;
+            }
+        paddlePixel(1, 5, 3) = 255;
+        paddlePixel(2, 7, 2) = 255;
+        for (int level = 1; level <= 6; ++level)
+            for (int i = 0; i < 4 + level; ++i)
+                for (int j = 0; j < 4 + level; ++j)
+                    ballPixel(level, i, j) = ballOpaque(level, i, j) ? ballSpriteColour : 255;
+        for (int n = 1; n <= 8; ++n)
+            for (int x = 0; x < 9; ++x)
+                for (int y = 0; y < 11; ++y) glyphBank[clockOffset(n, x, y)] = clockPixel(n, x, y);
+        for (int n = 1; n <= 4; ++n)
+            for (int x = 0; x < 27; ++x)
+                for (int y = 0; y < 33; ++y)
+                    spriteBank[refereeOffset(n, x, y)] = refereeOpaque(x) ? static_cast<uint8_t>(230 + n) : 255;
+
+        options = Options{};
+        std::memset(&match, 0, sizeof match);
+        match.ball = {155, 200, 0, 0, 1, 5, 5};
+        match.paddle[1] = {145, 39, 0, 0, 0, 0};
+        match.paddle[2] = {145, 352, 0, 0, 0, 0};
+        match.minutes = 5;
+        match.refereeState = 1;
+        match.clockFrame = 1;
+        makeFlickerPattern();
+        flickerPosition = 0;
+    }
+
+    void setBall(int16_t x, int16_t y, int level, int16_t vx = 0, int16_t vy = 0) {
+        match.ball = {x, y, vx, vy, static_cast<int16_t>(level), static_cast<uint8_t>(4 + level),
+                      static_cast<uint8_t>(4 + level)};
+    }
+    // Paddles and ball left out of the picture.
+    void clearPitch() {
+        match.paddle[1].y = -100;
+        match.paddle[2].y = -100;
+        match.ball.width = match.ball.height = 0;
+    }
+};
+
+TEST_F(MatchScreenTest, FlickerPatternIsFixedAndTakesFiftyOneDraws) {
+    const std::set<int> ones = {3, 4, 6, 8, 15, 17, 19, 23, 25, 27, 29, 33};
+    resetRandom();
+    makeFlickerPattern();
+    const uint32_t after = randomBelow(1000000);
+    for (int k = 0; k < 51; ++k) EXPECT_EQ(flickerPattern[k], ones.count(k) ? 1 : 0) << "entry " << k;
+
+    resetRandom();
+    for (int k = 0; k < 51; ++k) randomBelow(5);
+    EXPECT_EQ(randomBelow(1000000), after);
+}
+
+TEST_F(MatchScreenTest, ViewFollowsTheBallWithinLimits) {
+    struct Case {
+        int16_t ballY;
+        int16_t view;
+    };
+    for (Case c : {Case{50, 0}, Case{97, 0}, Case{98, 0}, Case{99, 1}, Case{200, 102}, Case{297, 199},
+                   Case{350, 199}}) {
+        setBall(155, c.ballY, 1);
+        match.viewOffset = -7;
+        drawMatchFrame();
+        EXPECT_EQ(match.viewOffset, c.view) << "ball y " << c.ballY;
+        for (int r = 12; r <= 30; ++r)
+            for (int x = 0; x < pageWidth; ++x)
+                ASSERT_EQ(work(x, r), pitchPixel(x, c.view + r)) << "ball y " << c.ballY << " row " << r;
+        // The ball's top row sits on window row ballY - view.
+        EXPECT_EQ(work(157, c.ballY - c.view), 31);
+    }
+}
+
+TEST_F(MatchScreenTest, WindowJoinsTheTwoBackdropPages) {
+    clearPitch();
+    for (int16_t v : {0, 1, 102, 199, 200}) {
+        composePitchView(v);
+        for (int r = 0; r < 200; ++r)
+            ASSERT_EQ(std::memcmp(workPage + r * pageWidth,
+                                  v + r < 200 ? backdropTop + (v + r) * pageWidth
+                                              : backdropBottom + (v + r - 200) * pageWidth,
+                                  pageWidth),
+                      0)
+                << "v " << v << " row " << r;
+    }
+}
+
+TEST_F(MatchScreenTest, PaddleShadowDropsWithTheBallLevel) {
+    const int drops[7] = {0, 1, 2, 4, 6, 8, 10};
+    match.paddle[2].y = -100;
+    for (int level = 1; level <= 6; ++level) {
+        setBall(250, 150, level);
+        match.ball.width = match.ball.height = 0;  // no ball, no ball shadow
+        const int px = 100, py = 60, d = drops[level];
+        match.paddle[1].x = px;
+        match.paddle[1].y = py;
+        composePitchView(0);
+        SCOPED_TRACE("level " + std::to_string(level));
+
+        // The paddle covers its own shadow: only a band d wide is left.
+        const int overlap = std::max(0, 30 - d) * std::max(0, 8 - d);
+        EXPECT_EQ(countColour(4), 240 - overlap);
+        EXPECT_EQ(work(px + 29 + d, py + d), 4);
+        EXPECT_EQ(work(px + d, py + 7 + d), 4);
+        EXPECT_NE(work(px + 30 + d, py + d), 4);
+        EXPECT_NE(work(px + 29 + d, py + d - 1), 4);
+        EXPECT_NE(work(px + d - 1, py + 7 + d), 4);
+        EXPECT_NE(work(px + d, py + 8 + d), 4);
+        EXPECT_EQ(work(px, py), paddle1Colour);
+        EXPECT_EQ(work(px + 29, py + 7), paddle1Colour);
+        // Paddles are opaque: the sprite's 255 is drawn like any colour.
+        EXPECT_EQ(work(px + 5, py + 3), 255);
+    }
+}
+
+TEST_F(MatchScreenTest, SecondPaddleAndItsShadowLieOverTheFirst) {
+    setBall(250, 150, 2);  // paddle shadow drop 2
+    match.ball.width = match.ball.height = 0;
+    match.paddle[1].x = 100;
+    match.paddle[1].y = 60;
+    match.paddle[2].x = 90;
+    match.paddle[2].y = 55;
+    composePitchView(0);
+    EXPECT_EQ(work(110, 64), 4);              // paddle 2's shadow on paddle 1
+    EXPECT_EQ(work(110, 62), paddle2Colour);  // paddle 2 over paddle 1
+    EXPECT_EQ(work(125, 61), paddle1Colour);
+
+    match.paddle[2].x = 110;
+    match.paddle[2].y = 63;
+    composePitchView(0);
+    EXPECT_EQ(work(115, 64), paddle2Colour);  // paddle 1's shadow stays under paddle 2
+    EXPECT_EQ(work(131, 62), 4);
+    EXPECT_EQ(work(141, 65), 4);
+}
+
+TEST_F(MatchScreenTest, PaddleRowsOutsideTheWindowAreNotDrawnAndCastNoShadow) {
+    setBall(250, 250, 3);  // paddle shadow drop 4
+    match.ball.width = match.ball.height = 0;
+    match.paddle[1].y = -100;
+    match.paddle[2].x = 100;
+    match.paddle[2].y = 100;  // rows 98 to 105 with the window from 102
+    composePitchView(102);
+    EXPECT_EQ(work(107, 0), 255);  // sprite row 2 on window row 0
+    EXPECT_EQ(work(100, 5), paddle2Colour);
+    EXPECT_NE(work(100, 6), paddle2Colour);
+    for (int y = 0; y <= 3; ++y) EXPECT_NE(work(131, y), 4) << "row " << y;
+    EXPECT_EQ(work(133, 4), 4);
+    EXPECT_EQ(work(104, 9), 4);
+    EXPECT_NE(work(104, 10), 4);
+    EXPECT_EQ(countColour(4), 6 * 30 - 2 * 26);
+
+    // At the bottom edge: visible rows only, shadows past row 199 dropped.
+    match.paddle[2].y = -100;
+    match.paddle[1].x = 100;
+    match.paddle[1].y = 196;
+    setBall(250, 150, 1);
+    match.ball.width = match.ball.height = 0;
+    composePitchView(0);
+    EXPECT_EQ(work(101, 199), paddle1Colour);
+    EXPECT_EQ(work(130, 199), 4);
+    EXPECT_EQ(countColour(4), 3);  // the right band on rows 197-199; the rest falls under the paddle or off the page
+}
+
+TEST_F(MatchScreenTest, BallShadowDropsWithTheLevel) {
+    const int drops[7] = {0, 1, 4, 8, 14, 22, 32};
+    match.paddle[1].y = match.paddle[2].y = -100;
+    for (int level = 1; level <= 6; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const int s = 4 + level, bx = 100, by = 100, d = drops[level];
+        setBall(bx, by, level);
+        composePitchView(0);
+        int expectedShadow = 0;
+        for (int i = 0; i < s; ++i)
+            for (int j = 0; j < s; ++j) {
+                if (!ballOpaque(level, i, j)) continue;
+                EXPECT_EQ(work(bx + i, by + j), 31);
+                const bool underBall = i + d < s && j + d < s && ballOpaque(level, i + d, j + d);
+                if (!underBall) {
+                    EXPECT_EQ(work(bx + i + d, by + j + d), 4) << i << "," << j;
+                    ++expectedShadow;
+                }
+            }
+        EXPECT_EQ(countColour(4), expectedShadow);
+    }
+}
+
+TEST_F(MatchScreenTest, BallShadowIsCutAtTheRightAndBottomEdges) {
+    match.paddle[1].y = match.paddle[2].y = -100;
+    setBall(280, 360, 6);  // window from 199: ball on rows 161-170, shadow from (312, 193)
+    composePitchView(199);
+    int expected = 0;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            if (!ballOpaque(6, i, j)) continue;
+            const int sx = 312 + i, sy = 193 + j;
+            if (sx < 320 && sy < 200) {
+                EXPECT_EQ(work(sx, sy), 4);
+                ++expected;
+            }
+        }
+    EXPECT_EQ(countColour(4), expected);
+    for (int y = 193; y < 200; ++y) EXPECT_NE(work(0, y), 4) << "wrapped to row " << y;
+}
+
+TEST_F(MatchScreenTest, BallAtRestIsPlainAndKeepsTheFlicker) {
+    match.paddle[1].y = match.paddle[2].y = -100;
+    flickerPosition = 17;
+    setBall(100, 100, 4);
+    composePitchView(0);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            if (ballOpaque(4, i, j)) {
+                EXPECT_EQ(work(100 + i, 100 + j), 31);
+            }
+    EXPECT_EQ(countColour(ballSpriteColour), 0);
+    EXPECT_EQ(flickerPosition, 17);
+}
+
+TEST_F(MatchScreenTest, MovingBallTakesOneFlickerStepPerPixel) {
+    match.paddle[1].y = match.paddle[2].y = -100;
+    for (int16_t vy : {0, -3}) {
+        const int16_t vx = vy == 0 ? 2 : 0;
+        flickerPosition = 49;
+        setBall(100, 100, 2, vx, vy);
+        composePitchView(0);
+        int step = 49, pixels = 0;
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) {
+                if (!ballOpaque(2, i, j)) continue;
+                step = (step + 1) % 51;
+                ++pixels;
+                EXPECT_EQ(work(100 + i, 100 + j), flickerPattern[step] ? 203 : 31) << i << "," << j;
+            }
+        EXPECT_EQ(flickerPosition, (49 + pixels) % 51);
+    }
+    // The position carries over to the next frame.
+    const uint8_t before = flickerPosition;
+    composePitchView(0);
+    EXPECT_NE(flickerPosition, before);
+}
+
+TEST_F(MatchScreenTest, ClockTextStandsTopRight) {
+    struct Case {
+        int16_t minutes, seconds;
+        const char* text;
+    };
+    for (Case c : {Case{0, 7, "0:07"}, Case{0, 10, "0:10"}, Case{5, 0, "5:00"}, Case{4, 59, "4:59"}}) {
+        match.minutes = c.minutes;
+        match.seconds = c.seconds;
+        drawMatchFrame();
+        EXPECT_EQ(probe::readGlyphs(workPage, 284, 319, 1, 15), probe::expectedGlyphs(c.text, 290)) << c.text;
+        EXPECT_EQ(probe::readGlyphs(workPage, 284, 319, 2, 0), probe::expectedGlyphs(c.text, 291)) << c.text;
+    }
+}
+
+TEST_F(MatchScreenTest, GoalMessageAndRefereeWhileGoalScored) {
+    drawMatchFrame();
+    EXPECT_TRUE(probe::readGlyphs(workPage, 0, 60, 1, 15).empty());
+    EXPECT_EQ(match.refereeState, 1);
+    EXPECT_EQ(work(294, 160), pitchPixel(294, 160 + match.viewOffset));
+
+    match.goalScored = 1;
+    drawMatchFrame();
+    EXPECT_EQ(probe::readGlyphs(workPage, 0, 60, 1, 15), probe::expectedGlyphs("MAALI!!", 1));
+    EXPECT_EQ(probe::readGlyphs(workPage, 0, 60, 2, 0), probe::expectedGlyphs("MAALI!!", 2));
+    EXPECT_EQ(match.refereeState, 4);
+    EXPECT_EQ(work(294, 160), 234);
+}
+
+TEST_F(MatchScreenTest, RefereeShowsItsStateWithADarkEdge) {
+    for (uint8_t state : {2, 3, 4}) {
+        match.refereeState = state;
+        drawMatchFrame();
+        const uint8_t c = static_cast<uint8_t>(230 + state);
+        for (int y : {160, 176, 192}) {
+            const uint8_t* row = workPage + y * pageWidth;
+            const int p = y + match.viewOffset;
+            EXPECT_EQ(row[293], pitchPixel(293, p));
+            for (int x = 294; x <= 302; ++x) EXPECT_EQ(row[x], c);
+            EXPECT_EQ(row[303], 0);
+            EXPECT_EQ(row[304], pitchPixel(304, p));
+            EXPECT_EQ(row[312], c);
+            EXPECT_EQ(row[313], 0);
+            EXPECT_EQ(row[314], pitchPixel(314, p));
+            EXPECT_EQ(row[318], c);
+            EXPECT_EQ(row[319], 0);
+        }
+        EXPECT_EQ(work(294, 193), pitchPixel(294, 193 + match.viewOffset));
+        EXPECT_EQ(work(294, 159), pitchPixel(294, 159 + match.viewOffset));
+    }
+    match.refereeState = 1;
+    drawMatchFrame();
+    for (int x = 292; x < 320; ++x) EXPECT_EQ(work(x, 170), pitchPixel(x, 170 + match.viewOffset));
+}
+
+TEST_F(MatchScreenTest, ClockPictureAnimatesEveryFrame) {
+    struct Case {
+        uint8_t before, after;
+    };
+    for (Case c : {Case{1, 2}, Case{7, 8}, Case{8, 1}}) {
+        match.clockFrame = c.before;
+        drawMatchFrame();
+        EXPECT_EQ(match.clockFrame, c.after);
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const uint8_t p = clockPixel(c.before, x, y);
+                EXPECT_EQ(work(275 + x, y), p != 255 ? p : pitchPixel(275 + x, y + match.viewOffset));
+            }
+    }
+    options.showClock = 0;
+    match.clockFrame = 8;
+    drawMatchFrame();
+    EXPECT_EQ(match.clockFrame, 1);
+}
+
+TEST_F(MatchScreenTest, PaddlePicturesAndScoresBottomLeft) {
+    match.score[1] = 12;
+    match.score[2] = 3;
+    drawMatchFrame();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 30; ++x) {
+            EXPECT_EQ(work(2 + x, 180 + y), paddlePixel(1, x, y));
+            EXPECT_EQ(work(2 + x, 190 + y), paddlePixel(2, x, y));
+        }
+    EXPECT_EQ(work(7, 183), 255);
+    EXPECT_EQ(work(9, 192), 255);
+    EXPECT_EQ(probe::readGlyphs(workPage, 32, 60, 180, 15), probe::expectedGlyphs("12", 36));
+    EXPECT_EQ(probe::readGlyphs(workPage, 32, 60, 181, 0), probe::expectedGlyphs("12", 37));
+    EXPECT_EQ(probe::readGlyphs(workPage, 32, 60, 190, 15), probe::expectedGlyphs("3", 36));
+    EXPECT_EQ(probe::readGlyphs(workPage, 32, 60, 191, 0), probe::expectedGlyphs("3", 37));
+}
+
+TEST_F(MatchScreenTest, DecorationsSwitchedOff) {
+    options.showShadows = 0;
+    options.showPaddles = 0;
+    options.showClock = 0;
+    options.showReferee = 0;
+    match.refereeState = 3;
+    match.score[1] = 7;
+    match.score[2] = 10;
+    setBall(155, 200, 6, 3, 0);
+    match.paddle[2].y = 250;
+    drawMatchFrame();
+    const int v = match.viewOffset;
+
+    EXPECT_EQ(countColour(4), 0);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 275; x < 284; ++x) EXPECT_EQ(work(x, y), pitchPixel(x, y + v));
+    for (int y = 160; y < 193; ++y)
+        for (int x = 292; x < 320; ++x) EXPECT_EQ(work(x, y), pitchPixel(x, y + v));
+    for (int y = 180; y < 198; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(work(x, y), pitchPixel(x, y + v));
+    EXPECT_EQ(work(20, 180), pitchPixel(20, 180 + v));
+    EXPECT_EQ(probe::readGlyphs(workPage, 0, 40, 180, 15), probe::expectedGlyphs("7", 2));
+    EXPECT_EQ(probe::readGlyphs(workPage, 0, 40, 181, 0), probe::expectedGlyphs("7", 3));
+    EXPECT_EQ(probe::readGlyphs(workPage, 0, 40, 190, 15), probe::expectedGlyphs("10", 2));
+    EXPECT_EQ(probe::readGlyphs(workPage, 0, 40, 191, 0), probe::expectedGlyphs("10", 3));
+    // The clock text stays.
+    EXPECT_EQ(probe::readGlyphs(workPage, 284, 319, 1, 15), probe::expectedGlyphs("5:00", 290));
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#!/usr/bin/env bash
+# The real window under Xvfb: a picture shown in the game's window must reach
+# the display with the palette's colours, at 4:3, letterboxed when the window
+# is not 4:3; a waiting window must cost next to no CPU; keys typed on the X
+# display must reach the game. Then the game itself: its logo, the greeting
+# boxes, the main menu compared with a headless run of the same keys, and
+# the way out through the menu.
+#
+#   window_test.sh GAME_BINARY DATA_DIR
+#
+# SHOW_PICTURE names the helper program (default: next to the tests).
+set -euo pipefail
+
+game=$1
+data=$2
+show=${SHOW_PICTURE:-$(dirname "$game")/tests/show_picture}
+
+if [ -z "${WINDOW_TEST_UNDER_XVFB:-}" ]; then
+    export WINDOW_TEST_UNDER_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/brummelikasto-window-XXXXXX")
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+say() { echo "window_test: $*"; }
+fail() {
+    echo "window_test: FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# --- Helpers ---------------------------------------------------------------
+
+# Waits until the program's window is shown; prints its id.
+wait_for_window() {
+    local pid=$1 id=""
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        id=$(xdotool search --onlyvisible --name '^Brummelikasto$' 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until FILE holds a line matching PATTERN.
+wait_for_line() {
+    local file=$1 pattern=$2
+    for _ in $(seq 1 100); do
+        grep -q "$pattern" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits for the process (a child of this shell) to end; sets exit_code to its
+# exit code, or to "timeout".
+wait_for_exit() {
+    local pid=$1 seconds=$2
+    exit_code=timeout
+    for _ in $(seq 1 $((seconds * 10))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            exit_code=0
+            wait "$pid" || exit_code=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+}
+
+# Sets X, Y, WIDTH, HEIGHT of the window.
+window_geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+
+give_focus() {
+    xdotool mousemove --window "$1" 20 20 >/dev/null 2>&1 || true
+    xdotool windowfocus "$1" >/dev/null 2>&1 || true
+    sleep 0.2
+}
+
+screenshot() { import -window root -depth 8 "ppm:$1"; }
+
+# check_picture NAME WINDOW_ID EXPECTED [show_picture --check options]
+check_picture() {
+    local name=$1 id=$2 expected=$3
+    shift 3
+    window_geometry "$id"
+    screenshot "$work/$name.ppm"
+    local report
+    if report=$("$show" --check "$work/$name.ppm" --window "$X" "$Y" "$WIDTH" "$HEIGHT" --expect "$expected" "$@"); then
+        say "$name: ${WIDTH}x${HEIGHT} window: $report"
+    else
+        fail "$name: ${WIDTH}x${HEIGHT} window: $report"
+        cp "$work/$name.ppm" "${TMPDIR:-/tmp}/brummelikasto-window-$name.ppm" 2>/dev/null || true
+    fi
+}
+
+# CPU use of a process over a few seconds, in per cent of one core.
+cpu_percent() {
+    local pid=$1 seconds=$2 tck before after
+    tck=$(getconf CLK_TCK)
+    before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    sleep "$seconds"
+    after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    echo $(((after - before) * 100 * 100 / (tck * seconds)))  # hundredths of a per cent
+}
+
+# A screen waiting for a key must stay under 2% of a core. Where even a bare
+# loop of 1 ms sleeps costs that much (a loaded or sandboxed machine), it may
+# cost no more than such a loop and a half.
+check_idle_cpu() {
+    local name=$1 pid=$2 use reference limit
+    # Both measured at the same time, under the same load.
+    "$show" --idle-reference 3 >"$work/reference.txt" &
+    local reference_pid=$!
+    use=$(cpu_percent "$pid" 3)
+    wait "$reference_pid" || true
+    reference=$(cat "$work/reference.txt")
+    limit=$((reference * 3 / 2))
+    [ "$limit" -lt 200 ] && limit=200
+    local text="$(percent "$use") of a core (a bare 1 ms sleep loop: $(percent "$reference"))"
+    if [ "$use" -le "$limit" ]; then
+        say "$name: waiting for a key uses $text"
+    else
+        fail "$name: waiting for a key uses $text"
+    fi
+}
+
+percent() { echo "$(($1 / 100)).$(printf %02d $(($1 % 100)))%"; }
+
+# --- Phase 1: a picture in the window --------------------------------------
+
+# show_one NAME SCALE WHAT: shows the picture, checks it, presses Space.
+show_one() {
+    local name=$1 scale=$2 what=$3 pid id
+    "$show" --scale "$scale" "$what" >"$work/$name.out" 2>"$work/$name.err" &
+    pid=$!
+    pids+=("$pid")
+    if ! id=$(wait_for_window "$pid") || ! wait_for_line "$work/$name.out" READY; then
+        fail "$name: no window: $(cat "$work/$name.err")"
+        return
+    fi
+    sleep 0.3
+    local expected=$what
+    check_picture "$name" "$id" "$expected"
+    window_geometry "$id"
+    if [ "$WIDTH" -ne $((320 * scale)) ] || [ "$HEIGHT" -ne $((240 * scale)) ]; then
+        fail "$name: window is ${WIDTH}x${HEIGHT}, not $((320 * scale))x$((240 * scale))"
+    fi
+    if [ "$name" = pattern ]; then
+        check_idle_cpu "$name" "$pid"
+        # Wider than 4:3: bars left and right; taller: bars above and below.
+        xdotool windowsize "$id" 900 480
+        sleep 0.5
+        check_picture "$name-wide" "$id" "$expected" --bars
+        xdotool windowsize "$id" 500 600
+        sleep 0.5
+        check_picture "$name-tall" "$id" "$expected" --bars
+    fi
+    give_focus "$id"
+    xdotool key space
+    wait_for_exit "$pid" 10
+    if [ "$exit_code" != 0 ]; then
+        fail "$name: a key press did not end the picture (exit $exit_code)"
+    elif ! grep -q "KEY 57" "$work/$name.out"; then
+        fail "$name: the key did not arrive as Space: $(cat "$work/$name.out")"
+    else
+        say "$name: Space arrived and ended the picture"
+    fi
+}
+
+phase_picture() {
+    show_one pattern 2 --pattern
+    if [ -f "$data/logo.pcx" ]; then
+        show_one logo 3 "$data/logo.pcx"
+    else
+        say "no $data/logo.pcx: the logo picture is not shown on its own"
+    fi
+}
+
+# --- Phase 2: the game -------------------------------------------------------
+
+phase_game() {
+    local pid id
+    # The same keys headless give the picture the window must show.
+    cat >"$work/keys.txt" <<'KEYS'
+500 down A
+580 up A
+1000 down SPACE
+1080 up SPACE
+1500 down SPACE
+1580 up SPACE
+3500 shot menu.png
+KEYS
+    if ! (cd "$work" && "$game" --headless --data "$data" --script keys.txt >"$work/headless.out" 2>&1); then
+        fail "game: the headless run failed: $(cat "$work/headless.out")"
+        return
+    fi
+    if [ ! -f "$work/menu.png" ]; then
+        fail "game: the headless run took no shot"
+        return
+    fi
+
+    (cd "$work" && exec "$game" --data "$data" --scale 2) >"$work/game.out" 2>"$work/game.err" &
+    pid=$!
+    pids+=("$pid")
+    if ! id=$(wait_for_window "$pid"); then
+        fail "game: no window: $(cat "$work/game.err")"
+        return
+    fi
+    sleep 0.5
+    check_picture game-logo "$id" "$data/logo.pcx"
+    check_idle_cpu game-logo "$pid"
+    give_focus "$id"
+    xdotool key a
+    sleep 1
+    xdotool key space
+    sleep 1
+    xdotool key space
+    sleep 1.5
+    check_picture game-menu "$id" "$work/menu.png"
+    check_picture game-menu-panel "$id" "$work/menu.png" --region 100 70 250 121
+    # POIS, then POIS HETI!
+    for _ in 1 2 3 4; do
+        xdotool key Down
+        sleep 0.3
+    done
+    xdotool key Return
+    sleep 1
+    xdotool key Down
+    sleep 0.3
+    xdotool key Return
+    wait_for_exit "$pid" 10
+    if [ "$exit_code" = 0 ]; then
+        say "game: left through the menu with exit code 0"
+    else
+        fail "game: leaving through the menu gave exit $exit_code"
+    fi
+}
+
+phase_picture
+if [ -x "$game" ] && [ -f "$data/logo.pcx" ] && [ -f "$data/kauppa.pcx" ]; then
+    phase_game
+else
+    fail "the game or its data is missing ($game, $data)"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "window_test: $failures check(s) failed" >&2
+    exit 1
+fi
+say "all checks passed"
