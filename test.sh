@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
-ensure_packages cmake g++ make libsdl2-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev
+ensure_packages cmake g++ make libsdl2-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
 jobs=$(nproc)
 
 echo "== build and test (release) =="

@@ -21,29 +21,21 @@ constexpr uint8_t punctuationWidths[12] = {3, 2, 2, 4, 4, 4, 3, 3, 4, 2, 4, 6};
 
 std::string_view firstCharacters(std::string_view text) { return text.substr(0, std::min(text.size(), maxCharacters)); }
 
-// Where a glyph's ink goes; other pages get nothing.
-using Plot = void (*)(int16_t, int16_t, uint8_t);
-Plot plotFor(Page page) {
-    switch (page) {
-        case Page::Screen: return plotScreen;
-        case Page::Work: return plotWork;
-        case Page::BackdropTop: return plotBackdrop;
-        case Page::BackdropBottom: return nullptr;
-    }
-    return nullptr;
-}
+// The page a text may be drawn on; the bottom backdrop page gets nothing.
+uint8_t* targetFor(Page page) { return page == Page::BackdropBottom ? nullptr : pageData(page); }
 
-void drawGlyph(Plot plot, int x, int y, int glyph, uint8_t colour) {
+void drawGlyph(uint8_t* page, int x, int y, int glyph, uint8_t colour) {
     const uint8_t* cells = glyphBank + glyphOffset(glyph, 0, 0);
-    for (int r = 0; r < 8; ++r)
+    for (int r = 0; r < 8; ++r) {
+        const int py = y + r;
+        // Whatever lies off the page is clipped.
+        if (py < 0 || py >= pageHeight) continue;
+        uint8_t* row = page + static_cast<std::size_t>(py) * pageWidth;
         for (int c = 0; c < 6; ++c) {
-            if (cells[6 * r + c] != 0) continue;
-            int px = x + c;
-            int py = y + r;
-            // Whatever lies off the page is clipped.
-            if (px < 0 || px >= pageWidth || py < 0 || py >= pageHeight) continue;
-            plot(static_cast<int16_t>(px), static_cast<int16_t>(py), colour);
+            const int px = x + c;
+            if (cells[6 * r + c] == 0 && px >= 0 && px < pageWidth) row[px] = colour;
         }
+    }
 }
 
 }  // namespace
@@ -75,8 +67,8 @@ GlyphInfo glyphFor(uint8_t ch) {
 }
 
 void drawText(int16_t x, int16_t y, std::string_view text, uint8_t colour, Page page) {
-    Plot plot = plotFor(page);
-    if (plot == nullptr) return;
+    uint8_t* target = targetFor(page);
+    if (target == nullptr) return;
     int pen = 0;
     // A character the font lacks is drawn as the last glyph drawn before it;
     // at the start of a text it draws nothing and takes no room.
@@ -92,7 +84,7 @@ void drawText(int16_t x, int16_t y, std::string_view text, uint8_t colour, Page 
             if (info.glyph == noGlyph) continue;
         }
         last = info;
-        drawGlyph(plot, x + pen, y, info.glyph, colour);
+        drawGlyph(target, x + pen, y, info.glyph, colour);
         pen += info.width + 1;
     }
 }

@@ -39,6 +39,10 @@ void reseedRandom() { seedRandom(platformTimeOfDayMs()); }
 
 uint32_t lastRandomSeed() { return seedUsed; }
 
+uint64_t randomState() { return state; }
+
+void setRandomState(uint64_t newState) { state = newState; }
+
 void resetRandom() {
     state = initialState;
     seedUsed = 0;

@@ -14,5 +14,10 @@ void reseedRandom();
 uint32_t lastRandomSeed();
 void seedRandom(uint32_t seed);
 
+// The generator's whole state, so that a replay can put it back where a
+// recorded run had it.
+uint64_t randomState();
+void setRandomState(uint64_t state);
+
 // Back to the fixed state the program starts with.
 void resetRandom();

@@ -38,7 +38,14 @@ bool checkScript(const std::string& path, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__EMSCRIPTEN__)
+    // The page passes no arguments; its data files are packaged in /data.
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> args = {"--data", "/data"};
+#else
     std::vector<std::string> args(argv + 1, argv + argc);
+#endif
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(args, commandLine, error)) {

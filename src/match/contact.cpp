@@ -3,6 +3,7 @@
 #include "common/random.h"
 #include "common/rounding.h"
 #include "display/keyboard.h"
+#include "match/match_input.h"
 #include "match/match_state.h"
 #include "match/tables.h"
 
@@ -31,7 +32,7 @@ bool ballInContactBox(int player) {
 void catchStep(int player) {
     BallState& ball = match.ball;
     PaddleState& paddle = match.paddle[player];
-    if (!keyDown(player == 1 ? scan::p : scan::tab)) return;
+    if (!matchKeyDown(player == 1 ? scan::p : scan::tab)) return;
     paddle.catchHeld = 1;
     if (!ballInContactBox(player)) return;
     paddle.carrying = 1;

@@ -7,8 +7,8 @@
 #include "common/rounding.h"
 #include "common/shared_state.h"
 #include "display/keyboard.h"
+#include "match/match_input.h"
 #include "match/tables.h"
-#include "platform/platform.h"
 
 MatchState match{};
 
@@ -155,10 +155,10 @@ void accelerate(int player) {
     PaddleState& paddle = match.paddle[player];
     const PlayerKeys& keys = playerKeys[player];
     const int a = accelerationGain(player);
-    if (keyDown(keys.left)) paddle.vx = static_cast<int16_t>(paddle.vx - a);
-    if (keyDown(keys.right)) paddle.vx = static_cast<int16_t>(paddle.vx + a);
-    if (keyDown(keys.up)) paddle.vy = static_cast<int16_t>(paddle.vy - a);
-    if (keyDown(keys.down)) paddle.vy = static_cast<int16_t>(paddle.vy + a);
+    if (matchKeyDown(keys.left)) paddle.vx = static_cast<int16_t>(paddle.vx - a);
+    if (matchKeyDown(keys.right)) paddle.vx = static_cast<int16_t>(paddle.vx + a);
+    if (matchKeyDown(keys.up)) paddle.vy = static_cast<int16_t>(paddle.vy - a);
+    if (matchKeyDown(keys.down)) paddle.vy = static_cast<int16_t>(paddle.vy + a);
 }
 
 void move(int16_t& position, int16_t velocity) { position = static_cast<int16_t>(position + velocity); }
@@ -187,7 +187,7 @@ void resetMatch() {
 
 void kickOff() {
     match.refereeState = 1;
-    reseedRandom();
+    matchReseed();
     BallState& ball = match.ball;
     ball.heightLevel = 1;
     ball.width = ball.height = 5;
@@ -214,7 +214,7 @@ FrameResult matchFrame() {
     const ArenaStats arena = arenaStats(chosenArena);
 
     // The clock follows the time of day, one second per change of its second.
-    const auto second = static_cast<uint16_t>(platformTimeOfDayMs() / 1000 % 60);
+    const uint16_t second = matchClockSecond();
     if (second != match.lastSecond) {
         match.seconds = static_cast<int16_t>(match.seconds - 1);
         match.refereeState = 1;
@@ -259,8 +259,8 @@ FrameResult matchFrame() {
 
     ballAgainstWalls();
 
-    if (!keyDown(scan::p)) p1.carrying = p1.catchHeld = 0;
-    if (!keyDown(scan::tab)) p2.carrying = p2.catchHeld = 0;
+    if (!matchKeyDown(scan::p)) p1.carrying = p1.catchHeld = 0;
+    if (!matchKeyDown(scan::tab)) p2.carrying = p2.catchHeld = 0;
 
     if (randomBelow(2) == 0) {
         catchStep(1);

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-enum class Backend : uint8_t { Headless, Sdl };
+enum class Backend : uint8_t { Headless, Sdl, Web };
 
 struct PlatformShared {
     Backend backend = Backend::Headless;
@@ -48,4 +48,19 @@ void sdlWait(uint32_t ms);
 void sdlPaceFrame();
 void sdlPresentIfChanged();
 uint64_t sdlElapsedMs();
+#endif
+
+#if defined(__EMSCRIPTEN__)
+// The browser backend (web.cpp).
+bool webStart(const PlatformConfig& config, std::string& error);
+void webStop();
+void webSetGraphics(bool on);
+void webPoll();
+void webWait(uint32_t ms);
+void webPaceFrame();
+void webPresentIfChanged();
+uint32_t webTimeOfDayMs();
+uint64_t webElapsedMs();
+// Hands the page its closing state and stops the main line for good.
+[[noreturn]] void webExit(int code);
 #endif

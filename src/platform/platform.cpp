@@ -29,6 +29,11 @@ bool platformStart(const PlatformConfig& config, std::string& error) {
         platformShared.backend = Backend::Headless;
         return headlessStart(config, error);
     }
+#if defined(__EMSCRIPTEN__)
+    if (!webStart(config, error)) return false;
+    platformShared.backend = Backend::Web;
+    return true;
+#endif
 #if BRUMMELIKASTO_HAVE_SDL
     if (!sdlStart(config, error)) return false;
     platformShared.backend = Backend::Sdl;
@@ -43,6 +48,9 @@ void platformStop() {
 #if BRUMMELIKASTO_HAVE_SDL
     if (platformShared.backend == Backend::Sdl) sdlStop();
 #endif
+#if defined(__EMSCRIPTEN__)
+    if (platformShared.backend == Backend::Web) webStop();
+#endif
     platformShared.backend = Backend::Headless;
 }
 
@@ -56,11 +64,17 @@ void platformSetGraphics(bool on) {
 #if BRUMMELIKASTO_HAVE_SDL
     if (platformShared.backend == Backend::Sdl) sdlSetGraphics(on);
 #endif
+#if defined(__EMSCRIPTEN__)
+    if (platformShared.backend == Backend::Web) webSetGraphics(on);
+#endif
 }
 
 void platformPoll() {
 #if BRUMMELIKASTO_HAVE_SDL
     if (platformShared.backend == Backend::Sdl) return sdlPoll();
+#endif
+#if defined(__EMSCRIPTEN__)
+    if (platformShared.backend == Backend::Web) return webPoll();
 #endif
     headlessPoll();
 }
@@ -69,12 +83,18 @@ void platformWait(uint32_t ms) {
 #if BRUMMELIKASTO_HAVE_SDL
     if (platformShared.backend == Backend::Sdl) return sdlWait(ms);
 #endif
+#if defined(__EMSCRIPTEN__)
+    if (platformShared.backend == Backend::Web) return webWait(ms);
+#endif
     headlessWait(ms);
 }
 
 void platformPaceFrame() {
 #if BRUMMELIKASTO_HAVE_SDL
     if (platformShared.backend == Backend::Sdl) return sdlPaceFrame();
+#endif
+#if defined(__EMSCRIPTEN__)
+    if (platformShared.backend == Backend::Web) return webPaceFrame();
 #endif
     headlessPaceFrame();
 }
@@ -83,10 +103,16 @@ void platformPresent() {
 #if BRUMMELIKASTO_HAVE_SDL
     if (platformShared.backend == Backend::Sdl) return sdlPresentIfChanged();
 #endif
+#if defined(__EMSCRIPTEN__)
+    if (platformShared.backend == Backend::Web) return webPresentIfChanged();
+#endif
     headlessPresentIfChanged();
 }
 
 uint32_t platformTimeOfDayMs() {
+#if defined(__EMSCRIPTEN__)
+    if (platformShared.backend == Backend::Web) return webTimeOfDayMs();
+#endif
 #if BRUMMELIKASTO_HAVE_SDL
     if (platformShared.backend == Backend::Sdl) {
         std::timespec ts{};
@@ -103,6 +129,9 @@ uint32_t platformTimeOfDayMs() {
 uint64_t platformElapsedMs() {
 #if BRUMMELIKASTO_HAVE_SDL
     if (platformShared.backend == Backend::Sdl) return sdlElapsedMs();
+#endif
+#if defined(__EMSCRIPTEN__)
+    if (platformShared.backend == Backend::Web) return webElapsedMs();
 #endif
     return headlessNowMs();
 }
@@ -133,6 +162,10 @@ void platformExit(int code) {
     platformStop();
     std::fflush(stdout);
     std::fflush(stderr);
+#if defined(__EMSCRIPTEN__)
+    // The page stays: it shows its closing state instead of a frozen picture.
+    webExit(code);
+#endif
     std::exit(code);
 }
 

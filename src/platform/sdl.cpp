@@ -1,6 +1,14 @@
 // The window backend: SDL2. The screen store is shown through the palette in
 // a 4:3 window; keys arrive by their physical position as set-1 bytes.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#define HAVE_X11_CONNECTION 1
+#else
+#define HAVE_X11_CONNECTION 0
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +28,7 @@ static_assert(SDL_SCANCODE_RALT == 230);
 
 namespace {
 
-struct Window {
+struct WindowState {
     bool running = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -44,16 +52,26 @@ struct Window {
     uint64_t deadline = 0;
     bool pacing = false;
     // When an event last came or a frame was last shown. After half a second
-    // of neither a screen is waiting for a key: its polls then sleep 2 ms and
-    // look at the event queue every 8 ms, which keeps the process near idle.
+    // of neither, a screen is waiting for a key: its polls then sleep until
+    // an event comes (at most 8 ms), which keeps the process near idle.
     uint64_t lastActivity = 0;
     uint64_t lastPump = 0;
+#if HAVE_X11_CONNECTION
+    // The X display, when the window lives on one: a waiting screen sleeps
+    // on its connection, so a key wakes it at once.
+    Display* display = nullptr;
+#endif
     // Keys
     bool down[SDL_NUM_SCANCODES] = {};
     bool swallowed[SDL_NUM_SCANCODES] = {};  // the Enter of Alt+Enter
+    // A key pressed and released within one batch of events keeps its press
+    // until the next batch, so the game's polling sees every tap.
+    bool pressedInBatch[SDL_NUM_SCANCODES] = {};
+    bool releaseLater[SDL_NUM_SCANCODES] = {};
+    bool anyReleaseLater = false;
 };
 
-Window w;
+WindowState w;
 
 uint64_t ticks() { return SDL_GetPerformanceCounter(); }
 
@@ -173,12 +191,18 @@ void presentIfDue() {
     if (changed()) present();
 }
 
+void releaseKey(int sc) {
+    if (!w.down[sc]) return;
+    w.down[sc] = false;
+    if (uint8_t code = setOneCodeForScancode(sc)) platformDeliverKeyByte(static_cast<uint8_t>(code | 0x80));
+}
+
 void releaseAllKeys() {
+    w.anyReleaseLater = false;
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
         w.swallowed[sc] = false;
-        if (!w.down[sc]) continue;
-        w.down[sc] = false;
-        if (uint8_t code = setOneCodeForScancode(sc)) platformDeliverKeyByte(static_cast<uint8_t>(code | 0x80));
+        w.releaseLater[sc] = false;
+        releaseKey(sc);
     }
 }
 
@@ -198,7 +222,13 @@ void handleKey(const SDL_KeyboardEvent& key) {
             toggleFullscreen();
             return;
         }
+        if (w.releaseLater[sc]) {
+            // Pressed again before its tap was let go: the release goes first.
+            w.releaseLater[sc] = false;
+            releaseKey(sc);
+        }
         w.down[sc] = true;
+        w.pressedInBatch[sc] = true;
         if (uint8_t code = setOneCodeForScancode(sc)) platformDeliverKeyByte(code);
     } else {
         if (w.swallowed[sc]) {
@@ -206,58 +236,83 @@ void handleKey(const SDL_KeyboardEvent& key) {
             return;
         }
         if (!w.down[sc]) return;  // pressed before the window had the focus
-        w.down[sc] = false;
-        if (uint8_t code = setOneCodeForScancode(sc)) platformDeliverKeyByte(static_cast<uint8_t>(code | 0x80));
+        if (w.pressedInBatch[sc]) {
+            w.releaseLater[sc] = true;
+            w.anyReleaseLater = true;
+            return;
+        }
+        releaseKey(sc);
     }
 }
 
-void handleEvents() {
-    SDL_Event event;
-    while (w.running && SDL_PollEvent(&event)) {
-        w.lastActivity = ticks();
-        switch (event.type) {
-            case SDL_QUIT:
-                platformRequestQuit();
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                handleKey(event.key);
-                break;
-            case SDL_WINDOWEVENT:
-                switch (event.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                    case SDL_WINDOWEVENT_HIDDEN:
-                        releaseAllKeys();
-                        break;
-                    case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                        w.mustRedraw = true;
-                        break;
-                    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-                        readRefreshRate();
-                        w.mustRedraw = true;
-                        break;
-                    default:
-                        break;
-                }
-                break;
-            case SDL_RENDER_TARGETS_RESET:
-                w.mustRedraw = true;
-                break;
-            case SDL_RENDER_DEVICE_RESET:
-                destroyTextures();
-                w.mustRedraw = true;
-                break;
-            default:
-                break;
+// The releases held back from the batch before.
+void deliverLateReleases() {
+    if (!w.anyReleaseLater) return;
+    w.anyReleaseLater = false;
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+        if (w.releaseLater[sc]) {
+            w.releaseLater[sc] = false;
+            releaseKey(sc);
         }
+}
+
+void handleEvent(const SDL_Event& event) {
+    w.lastActivity = ticks();
+    switch (event.type) {
+        case SDL_QUIT:
+            platformRequestQuit();
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            handleKey(event.key);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    releaseAllKeys();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    w.mustRedraw = true;
+                    break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    readRefreshRate();
+                    w.mustRedraw = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            w.mustRedraw = true;
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            destroyTextures();
+            w.mustRedraw = true;
+            break;
+        default:
+            break;
     }
+}
+
+// One batch: the releases held back from the batch before, then everything
+// pending. The system's queue is read once per batch, not once per event.
+void handleEvents() {
+    w.lastPump = ticks();
+    deliverLateReleases();
+    std::memset(w.pressedInBatch, 0, sizeof w.pressedInBatch);
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (w.running && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        handleEvent(event);
 }
 
 // Handles events and shows changes until the deadline, sleeping in 1 ms
-// steps and spinning (with yields) only through the last stretch.
+// steps and spinning (with yields) only through the last stretch, which a
+// sleep could overshoot.
 void runUntil(uint64_t deadline) {
-    uint64_t spin = msToTicks(2);
+    uint64_t spin = msToTicks(3) / 2;
     for (;;) {
         handleEvents();
         presentIfDue();
@@ -274,8 +329,22 @@ void runUntil(uint64_t deadline) {
 
 bool sdlStart(const PlatformConfig& config, std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool askedForDriver = asked && *asked;
+    if (!askedForDriver && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        error = "cannot open a window: no display found (is DISPLAY set?); --headless runs without one";
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; the
+    // game would then run unseen. Only take them when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !askedForDriver) {
+        SDL_Quit();
+        error = "cannot open a window: no display found (is DISPLAY set?); --headless runs without one";
         return false;
     }
     // A fresh start: nothing shown, no pacing, no key down.
@@ -286,8 +355,11 @@ bool sdlStart(const PlatformConfig& config, std::string& error) {
     w.canTarget = true;
     std::memset(w.down, 0, sizeof w.down);
     std::memset(w.swallowed, 0, sizeof w.swallowed);
+    std::memset(w.releaseLater, 0, sizeof w.releaseLater);
+    w.anyReleaseLater = false;
     w.ticksPerSecond = SDL_GetPerformanceFrequency();
     w.startTicks = ticks();
+    w.lastActivity = w.startTicks;
     int scale = config.scale > 0 ? config.scale : desktopScale();
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -311,6 +383,11 @@ bool sdlStart(const PlatformConfig& config, std::string& error) {
     }
     SDL_RendererInfo info;
     w.canTarget = SDL_GetRendererInfo(w.renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+#if HAVE_X11_CONNECTION
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    w.display = SDL_GetWindowWMInfo(w.window, &wm) && wm.subsystem == SDL_SYSWM_X11 ? wm.info.x11.display : nullptr;
+#endif
     readRefreshRate();
     w.running = true;
     if (platformShared.graphics) sdlSetGraphics(true);
@@ -325,6 +402,9 @@ void sdlStop() {
     if (w.window) SDL_DestroyWindow(w.window);
     w.renderer = nullptr;
     w.window = nullptr;
+#if HAVE_X11_CONNECTION
+    w.display = nullptr;
+#endif
     SDL_Quit();
 }
 
@@ -343,14 +423,34 @@ void sdlSetGraphics(bool on) {
 }
 
 void sdlPoll() {
-    uint64_t now = ticks();
-    bool waiting = now - w.lastActivity > w.ticksPerSecond / 2;
-    if (!waiting || now - w.lastPump >= msToTicks(8)) {
-        w.lastPump = now;
+    if (ticks() - w.lastActivity <= w.ticksPerSecond / 2) {
         handleEvents();
+        presentIfDue();
+        SDL_Delay(1);
+        return;
     }
+    // A screen waiting for a key: sleep until the display sends something,
+    // at most 8 ms, and read the event queue only then (or every 50 ms), so
+    // the wait costs next to nothing and a key still acts at once.
+    bool pending = false;
+    uint64_t pumpEvery = msToTicks(8);
+#if HAVE_X11_CONNECTION
+    if (w.display) {
+        if (QLength(w.display) > 0) {
+            pending = true;
+        } else {
+            pollfd connection{ConnectionNumber(w.display), POLLIN, 0};
+            pending = ::poll(&connection, 1, 8) > 0;
+        }
+        pumpEvery = msToTicks(50);
+    } else {
+        SDL_Delay(2);
+    }
+#else
+    SDL_Delay(2);
+#endif
+    if (pending || ticks() - w.lastPump >= pumpEvery) handleEvents();
     presentIfDue();
-    SDL_Delay(waiting ? 2 : 1);
 }
 
 void sdlWait(uint32_t ms) { runUntil(ticks() + msToTicks(ms)); }

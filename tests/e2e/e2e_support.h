@@ -7,7 +7,7 @@
 //   e2e::GameRun run = e2e::runScript(s);
 //   ASSERT_TRUE(run.exitedNormally) << run.err;
 //   e2e::Shot menu = run.shot("menu.png");
-//   EXPECT_EQ(menu.at(100, 70), 14);
+//   EXPECT_EQ(menu.at(99, 70), 14);  // the menu panel's light inner ring
 #pragma once
 
 #include <fcntl.h>
@@ -76,13 +76,6 @@ struct Script {
     }
     Script& shot(uint64_t ms, std::string_view file) { return line(ms, "shot " + std::string(file)); }
     Script& quit(uint64_t ms) { return line(ms, "quit"); }
-
-    // The time of the last command; 0 for an empty script.
-    uint64_t endMs() const {
-        uint64_t end = 0;
-        for (const Command& c : commands) end = c.ms > end ? c.ms : end;
-        return end;
-    }
 
     std::string text() const {
         std::vector<Command> sorted = commands;

@@ -548,10 +548,19 @@ TEST(NameEntry, TypingBackspaceTheLimitAndAnEmptyNameShownInTheShopAndOnTheFinal
     tap(s, 15600, "ENTER");
     s.shot(16000, "shop_p2.png");
     tap(s, 16100, "ENTER");
-    tap(s, 16900, "ENTER");  // arena 1
+    // Through the arenas to the last one; Right there does nothing.
+    tap(s, 16700, "RIGHT");
+    s.shot(17100, "arena2.png");
+    tap(s, 17200, "RIGHT");
+    s.shot(17600, "arena3.png");
+    tap(s, 17700, "RIGHT");
+    s.shot(18100, "arena4.png");
+    tap(s, 18200, "RIGHT");
+    s.shot(18600, "arena4_right.png");
+    tap(s, 18700, "ENTER");
     // The match runs out its five minutes; the final score follows.
-    s.shot(322000, "final.png");
-    s.quit(322100);
+    s.shot(324000, "final.png");
+    s.quit(324100);
     e2e::RunOptions options;
     options.timeoutSeconds = 300;
     e2e::GameRun run = e2e::runScript(s, options);
@@ -589,6 +598,13 @@ TEST(NameEntry, TypingBackspaceTheLimitAndAnEmptyNameShownInTheShopAndOnTheFinal
         Shot p2 = run.shot("shop_p2.png");
         expectShopScreen(p2, 1, "");
         EXPECT_EQ(e2e::countDifferent(p2, shopPicture(), Rect{230, 0, 319, 12}), 0) << "no name";
+    }
+    {
+        SCOPED_TRACE("arenas 2 to 4, each name at its own place");
+        expectArenaScreen(run.shot("arena2.png"), 2);
+        expectArenaScreen(run.shot("arena3.png"), 3);
+        expectArenaScreen(run.shot("arena4.png"), 4);
+        expectArenaScreen(run.shot("arena4_right.png"), 4);
     }
     {
         SCOPED_TRACE("the final score");

@@ -76,6 +76,27 @@ TEST_F(SdlBackend, KeysArriveByPositionAsSetOneBytes) {
     EXPECT_TRUE(keyDown(scan::enter));
 }
 
+TEST_F(SdlBackend, AQuickTapStaysDownForOnePoll) {
+    sdlInjectKey(scA, true);
+    sdlInjectKey(scA, false);
+    platformPoll();
+    EXPECT_TRUE(keyDown(scan::a));
+    EXPECT_EQ(lastKeyboardByte.load(), scan::a);
+    platformPoll();
+    EXPECT_FALSE(keyDown(scan::a));
+    EXPECT_EQ(lastKeyboardByte.load(), scan::a + 128);
+    // Tapped twice in one batch: the first release comes before the second press.
+    sdlInjectKey(scD, true);
+    sdlInjectKey(scD, false);
+    sdlInjectKey(scD, true);
+    platformPoll();
+    EXPECT_TRUE(keyDown(scan::d));
+    sdlInjectKey(scD, false);
+    platformPoll();
+    platformPoll();
+    EXPECT_FALSE(keyDown(scan::d));
+}
+
 TEST_F(SdlBackend, RepeatsAndUnmappedKeysChangeNothing) {
     sdlInjectKey(scD, true);
     platformPoll();

@@ -177,13 +177,13 @@ int check(int argc, char** argv) {
         dy = (wh - dh) / 2;
     }
     int samples = 0, wrong = 0;
-    for (int y = 3; y < 197; y += 5)
-        for (int x = 3; x < 317; x += 5) {
+    for (int y = 2; y < 198; y += 4)
+        for (int x = 2; x < 318; x += 4) {
             if (x < rx1 || x > rx2 || y < ry1 || y > ry2) continue;
             uint8_t index = expected.pixels[y * 320 + x];
             bool flat = true;
-            for (int v = -3; v <= 3 && flat; ++v)
-                for (int u = -3; u <= 3 && flat; ++u) flat = expected.pixels[(y + v) * 320 + x + u] == index;
+            for (int v = -2; v <= 2 && flat; ++v)
+                for (int u = -2; u <= 2 && flat; ++u) flat = expected.pixels[(y + v) * 320 + x + u] == index;
             if (!flat) continue;
             int sx = wx + dx + static_cast<int>((x + 0.5) * dw / 320);
             int sy = wy + dy + static_cast<int>((y + 0.5) * dh / 200);

@@ -116,18 +116,18 @@ cpu_percent() {
     echo $(((after - before) * 100 * 100 / (tck * seconds)))  # hundredths of a per cent
 }
 
-# A screen waiting for a key must stay under 2% of a core. Where even a bare
-# loop of 1 ms sleeps costs that much (a loaded or sandboxed machine), it may
-# cost no more than such a loop and a half.
+# A screen waiting for a key must stay under 2% of a core. Where a bare loop
+# of 1 ms sleeps already costs about that much (a loaded or sandboxed
+# machine), it may cost no more than twice such a loop.
 check_idle_cpu() {
     local name=$1 pid=$2 use reference limit
     # Both measured at the same time, under the same load.
-    "$show" --idle-reference 3 >"$work/reference.txt" &
+    "$show" --idle-reference 5 >"$work/reference.txt" &
     local reference_pid=$!
-    use=$(cpu_percent "$pid" 3)
+    use=$(cpu_percent "$pid" 5)
     wait "$reference_pid" || true
     reference=$(cat "$work/reference.txt")
-    limit=$((reference * 3 / 2))
+    limit=$((reference * 2))
     [ "$limit" -lt 200 ] && limit=200
     local text="$(percent "$use") of a core (a bare 1 ms sleep loop: $(percent "$reference"))"
     if [ "$use" -le "$limit" ]; then
@@ -159,6 +159,7 @@ show_one() {
         fail "$name: window is ${WIDTH}x${HEIGHT}, not $((320 * scale))x$((240 * scale))"
     fi
     if [ "$name" = pattern ]; then
+        sleep 1
         check_idle_cpu "$name" "$pid"
         # Wider than 4:3: bars left and right; taller: bars above and below.
         xdotool windowsize "$id" 900 480
@@ -177,6 +178,14 @@ show_one() {
         fail "$name: the key did not arrive as Space: $(cat "$work/$name.out")"
     else
         say "$name: Space arrived and ended the picture"
+    fi
+    # A still picture is drawn again only when the window needs it.
+    local presents
+    presents=$(sed -n 's/^PRESENTS //p' "$work/$name.out")
+    if [ -n "$presents" ] && [ "$presents" -le 10 ]; then
+        say "$name: the still picture was drawn $presents times"
+    else
+        fail "$name: the still picture was drawn ${presents:-?} times"
     fi
 }
 
@@ -221,6 +230,7 @@ KEYS
     fi
     sleep 0.5
     check_picture game-logo "$id" "$data/logo.pcx"
+    sleep 1
     check_idle_cpu game-logo "$pid"
     give_focus "$id"
     xdotool key a

@@ -1,0 +1,74 @@
+// A recorded match and its file: the choices and options the match was
+// played with, the match state it carried over from before, and per frame
+// the keys and the clock second the rules saw, so that the match can be run
+// again frame for frame. The layout is described in docs/replay-format.md.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/shared_state.h"
+#include "match/match_loop.h"
+
+inline constexpr uint16_t replayFormatVersion = 1;
+
+// The keys the rules read, in the order of their bits in a frame:
+// player 1's up, left, right, down and P, player 2's W, A, S, D and Tab.
+inline constexpr uint8_t replayKeyCodes[10] = {72, 75, 77, 80, 25, 17, 30, 31, 32, 15};
+// The bit of a key in a frame's key bits; -1 for a key the rules never read.
+int replayKeyBit(uint8_t code);
+
+// One frame: bits 0 to 9 the keys down (replayKeyCodes), bits 10 to 15 the
+// time-of-day second (0 to 59) the clock step saw.
+inline uint16_t replayFrame(uint16_t keyBits, uint16_t second) {
+    return static_cast<uint16_t>((keyBits & 0x3FF) | (second << 10));
+}
+inline uint16_t replayFrameKeys(uint16_t frame) { return frame & 0x3FF; }
+inline uint16_t replayFrameSecond(uint16_t frame) { return frame >> 10; }
+
+// The random generator's state put back before a frame: where a pause menu
+// drew numbers between two frames of the recorded match.
+struct ReplayRandomState {
+    uint32_t frame;  // index of the frame before which the state applies
+    uint64_t state;
+};
+
+struct Replay {
+    uint8_t arena = 1;              // chosenArena
+    uint8_t paddle[3] = {0, 1, 1};  // chosenPaddle[1], chosenPaddle[2]
+    Options options;
+    std::string name[3];            // name[1], name[2]: CP437, up to 255 bytes
+    uint16_t fps = 60;              // the pace the match was shown at (0 unpaced)
+    // Match state that a match takes over from the one before it.
+    uint16_t lastSecond = 0;
+    uint8_t paddleFrictionCount = 0;
+    uint8_t ballRollCount = 0;
+    uint8_t catchHeld[3] = {};
+    uint8_t carrying[3] = {};
+    uint8_t flickerPosition = 0;
+    // The match itself.
+    std::vector<uint16_t> frames;          // one per frame of the rules
+    std::vector<uint32_t> seeds;           // one per kick-off
+    std::vector<ReplayRandomState> randomStates;
+    // How it ended.
+    MatchOutcome outcome = MatchOutcome::TimeUp;
+    uint8_t score[3] = {};
+};
+
+std::vector<uint8_t> encodeReplay(const Replay& replay);
+// Parses a replay held in memory; false with a one-line reason for a file
+// that is damaged, cut short, of another format or version, or whose values
+// are out of range.
+bool decodeReplay(const uint8_t* data, std::size_t size, Replay& replay, std::string& error);
+
+// Reads a replay file; false with a one-line reason.
+bool readReplayFile(const std::string& path, Replay& replay, std::string& error);
+// Writes the replay into the folder under a new name
+// match-YYYYMMDD-HHMMSS-N.bkr (local time, N from 1, never replacing a
+// file). Returns the path, or an empty string with the reason in error.
+std::string writeReplayFile(const std::string& folder, const Replay& replay, std::string& error);
+
+// The checksum closing a replay file: CRC-32 (as in PNG and zip).
+uint32_t replayChecksum(const uint8_t* data, std::size_t size);

@@ -1,0 +1,275 @@
+// The browser backend. The screen store goes through the palette onto the
+// page's canvas (web.js); keys come from the page's key events by their
+// physical position as set-1 bytes. The game's main line blocks as it does
+// everywhere: every poll, wait and paced frame sleeps with emscripten_sleep,
+// which hands the browser its turn (the build unwinds and rewinds the stack
+// around the sleep), so the page stays responsive and key events arrive.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "platform/backend.h"
+#include "platform/browser_keys.h"
+#include "platform/keymap.h"
+#include "platform/present.h"
+
+extern "C" {
+// The page half, web.js.
+int webPageStart();
+void webPageStop();
+int webPageNextEvent(char* code, int size);
+int webPageFrameFree();
+void webPageShow(const uint32_t* pixels);
+void webPageClear();
+}
+
+namespace {
+
+enum PageEvent : int { NoEvent = 0, KeyPress = 1, KeyRelease = 2, KeyboardLost = 3 };
+
+constexpr int usageCount = 256;
+// The longest single sleep of a wait: changes still show about every frame.
+constexpr double longestSleepMs = 16;
+
+struct Page {
+    bool running = false;
+    double startMs = 0;
+    // Presents
+    bool presented = false;
+    bool mustRedraw = false;
+    uint64_t presentCount = 0;
+    uint8_t shownScreen[64000] = {};
+    uint8_t shownPalette[768] = {};
+    uint8_t tablePalette[768] = {};
+    bool tableBuilt = false;
+    uint32_t table[256] = {};  // palette entries as canvas pixels
+    uint32_t pixels[64000] = {};
+    // Pacing
+    double deadline = 0;
+    bool pacing = false;
+    // Keys, by HID usage number
+    bool down[usageCount] = {};
+    // A key pressed and released within one batch of events keeps its press
+    // until the next batch, so the game's polling sees every tap.
+    bool pressedInBatch[usageCount] = {};
+    bool releaseLater[usageCount] = {};
+    bool anyReleaseLater = false;
+};
+
+Page page;
+
+double nowMs() { return emscripten_get_now(); }
+
+// Hands the browser its turn for about ms milliseconds.
+void sleepMs(double ms) { emscripten_sleep(ms > 0 ? static_cast<unsigned>(std::ceil(ms)) : 0); }
+
+// The canvas takes red, green, blue, alpha bytes: the window's 0xAARRGGBB
+// words with red and blue swapped.
+void buildCanvasTable(const uint8_t* palette6) {
+    buildColourTable(palette6, page.table);
+    for (uint32_t& c : page.table) c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+    std::memcpy(page.tablePalette, palette6, sizeof page.tablePalette);
+    page.tableBuilt = true;
+}
+
+void present() {
+    if (!platformShared.screen || !platformShared.palette) return;
+    std::memcpy(page.shownScreen, platformShared.screen, sizeof page.shownScreen);
+    std::memcpy(page.shownPalette, platformShared.palette, sizeof page.shownPalette);
+    page.presented = true;
+    page.mustRedraw = false;
+    ++page.presentCount;
+    if (!page.tableBuilt || std::memcmp(page.tablePalette, page.shownPalette, sizeof page.tablePalette) != 0)
+        buildCanvasTable(page.shownPalette);
+    convertWithTable(page.shownScreen, page.table, page.pixels);
+    webPageShow(page.pixels);
+}
+
+bool changed() {
+    if (!platformShared.screen || !platformShared.palette) return false;
+    if (!page.presented || page.mustRedraw) return true;
+    return std::memcmp(page.shownScreen, platformShared.screen, sizeof page.shownScreen) != 0 ||
+           std::memcmp(page.shownPalette, platformShared.palette, sizeof page.shownPalette) != 0;
+}
+
+// Polls and waits show a change at most once per animation frame.
+void presentIfDue() {
+    if (!platformShared.graphics || !webPageFrameFree()) return;
+    if (changed()) present();
+}
+
+void releaseKey(int usage) {
+    if (!page.down[usage]) return;
+    page.down[usage] = false;
+    if (uint8_t code = setOneCodeForScancode(usage)) platformDeliverKeyByte(static_cast<uint8_t>(code | 0x80));
+}
+
+void releaseAllKeys() {
+    page.anyReleaseLater = false;
+    for (int usage = 0; usage < usageCount; ++usage) {
+        page.releaseLater[usage] = false;
+        releaseKey(usage);
+    }
+}
+
+void handleKey(int usage, bool pressed) {
+    if (pressed) {
+        if (page.down[usage]) return;  // the table already holds the key down
+        if (page.releaseLater[usage]) {
+            // Pressed again before its tap was let go: the release goes first.
+            page.releaseLater[usage] = false;
+            releaseKey(usage);
+        }
+        page.down[usage] = true;
+        page.pressedInBatch[usage] = true;
+        if (uint8_t code = setOneCodeForScancode(usage)) platformDeliverKeyByte(code);
+        return;
+    }
+    if (!page.down[usage]) return;  // pressed before the page had the keyboard
+    if (page.pressedInBatch[usage]) {
+        page.releaseLater[usage] = true;
+        page.anyReleaseLater = true;
+        return;
+    }
+    releaseKey(usage);
+}
+
+// The releases held back from the batch before.
+void deliverLateReleases() {
+    if (!page.anyReleaseLater) return;
+    page.anyReleaseLater = false;
+    for (int usage = 0; usage < usageCount; ++usage)
+        if (page.releaseLater[usage]) {
+            page.releaseLater[usage] = false;
+            releaseKey(usage);
+        }
+}
+
+void handleEvents() {
+    deliverLateReleases();
+    std::memset(page.pressedInBatch, 0, sizeof page.pressedInBatch);
+    char code[40];
+    for (;;) {
+        int kind = webPageNextEvent(code, sizeof code);
+        if (kind == NoEvent) return;
+        if (kind == KeyboardLost) {
+            releaseAllKeys();
+            continue;
+        }
+        int usage = usageForKeyCode(code);
+        if (usage > 0 && usage < usageCount) handleKey(usage, kind == KeyPress);
+    }
+}
+
+// Handles events and shows changes until the deadline, sleeping at least
+// once.
+void runUntil(double deadline) {
+    do {
+        sleepMs(std::min(deadline - nowMs(), longestSleepMs));
+        handleEvents();
+        presentIfDue();
+    } while (nowMs() < deadline);
+}
+
+}  // namespace
+
+bool webStart(const PlatformConfig&, std::string& error) {
+    if (!webPageStart()) {
+        error = "the page has no canvas to draw on";
+        return false;
+    }
+    page.running = true;
+    page.startMs = nowMs();
+    page.presented = false;
+    page.presentCount = 0;
+    page.mustRedraw = false;
+    page.pacing = false;
+    std::memset(page.down, 0, sizeof page.down);
+    std::memset(page.releaseLater, 0, sizeof page.releaseLater);
+    page.anyReleaseLater = false;
+    if (platformShared.graphics) webSetGraphics(true);
+    return true;
+}
+
+void webStop() {
+    if (!page.running) return;
+    page.running = false;
+    webPageStop();
+}
+
+void webSetGraphics(bool on) {
+    if (!page.running) return;
+    if (on) {
+        page.mustRedraw = true;
+        presentIfDue();
+    } else {
+        releaseAllKeys();
+        page.presented = false;
+        webPageClear();
+    }
+}
+
+void webPoll() {
+    handleEvents();
+    presentIfDue();
+    sleepMs(1);
+}
+
+void webWait(uint32_t ms) {
+    double deadline = nowMs() + ms;
+    for (;;) {
+        handleEvents();
+        presentIfDue();
+        double remaining = deadline - nowMs();
+        if (remaining <= 0) return;
+        sleepMs(std::min(remaining, longestSleepMs));
+    }
+}
+
+void webPaceFrame() {
+    int fps = platformShared.config.fps;
+    if (fps <= 0) {
+        // Unpaced: one poll, still giving the browser its turn.
+        handleEvents();
+        presentIfDue();
+        sleepMs(0);
+        return;
+    }
+    handleEvents();
+    if (platformShared.graphics && changed()) present();
+    double period = 1000.0 / fps;
+    double now = nowMs();
+    if (!page.pacing || now > page.deadline + period) {
+        // The first frame, or one more than a frame late: start afresh.
+        page.deadline = now + period;
+        page.pacing = true;
+    } else {
+        page.deadline += period;
+    }
+    runUntil(page.deadline);
+}
+
+void webPresentIfChanged() {
+    if (platformShared.graphics && changed()) present();
+}
+
+uint32_t webTimeOfDayMs() {
+    std::timespec ts{};
+    std::timespec_get(&ts, TIME_UTC);
+    std::tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                                 ts.tv_nsec / 1000000) % (24u * 3600u * 1000u);
+}
+
+uint64_t webElapsedMs() { return static_cast<uint64_t>(nowMs() - page.startMs); }
+
+void webExit(int code) {
+    webStop();
+    // Ends the runtime for good: the page's onExit shows its closing state,
+    // and no sleeping main line or timer of the game wakes up again.
+    emscripten_force_exit(code);
+}

@@ -1,0 +1,108 @@
+// The browser half of the web backend (web.cpp): the page's canvas, its key
+// events and the animation-frame gate. Linked into the page's script with
+// --js-library; the game's main line calls these functions between its
+// sleeps, so nothing here ever calls back into the game.
+mergeInto(LibraryManager.library, {
+  $webPage: {
+    canvas: null,
+    context: null,
+    // Queued events, oldest first: [kind, code]. Kinds: 1 a key went down,
+    // 2 a key went up, 3 the page lost the keyboard (every key goes up).
+    events: [],
+    listeners: [],
+    frameBusy: false,  // a picture went to the canvas in this animation frame
+    polls: 0,          // calls from the main line, for the page's tests
+    presents: 0,
+    running: false,
+  },
+
+  webPageStart__deps: ['$webPage'],
+  webPageStart: function() {
+    var canvas = Module['canvas'] || document.getElementById('screen');
+    var context = canvas && canvas.getContext ? canvas.getContext('2d', {alpha: false}) : null;
+    if (!context) return 0;
+    webPage.canvas = canvas;
+    webPage.context = context;
+    webPage.events = [];
+    webPage.running = true;
+    Module['webPage'] = webPage;
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+
+    // Keys that would scroll the page, move the focus, go back in the
+    // history or start a search while the game has the keyboard.
+    var kept = /^(Tab|Enter|NumpadEnter|Space|Backspace|Escape|Arrow(Up|Down|Left|Right)|Page(Up|Down)|Home|End|Numpad[0-9]|Key[A-Z]|Digit[0-9]|Quote|Slash)$/;
+    function gameHasKeyboard() {
+      var active = document.activeElement;
+      return active === canvas || active === document.body || active === null;
+    }
+    function onKey(event, kind) {
+      if (!gameHasKeyboard()) return;
+      // Shortcuts of the browser and the desktop stay theirs.
+      var shortcut = event.ctrlKey || event.metaKey || (event.altKey && event.code !== 'AltLeft' && event.code !== 'AltRight');
+      if (kept.test(event.code) && !shortcut) event.preventDefault();
+      if (document.activeElement !== canvas) canvas.focus();
+      // Auto-repeat changes nothing: the key is already down.
+      if (kind === 1 && event.repeat) return;
+      webPage.events.push([kind, event.code]);
+    }
+    function releaseAll() { webPage.events.push([3, '']); }
+    function listen(target, type, handler) {
+      target.addEventListener(type, handler, true);
+      webPage.listeners.push([target, type, handler]);
+    }
+    listen(window, 'keydown', function(event) { onKey(event, 1); });
+    listen(window, 'keyup', function(event) { onKey(event, 2); });
+    listen(window, 'blur', releaseAll);
+    listen(canvas, 'blur', releaseAll);
+    listen(document, 'visibilitychange', function() {
+      if (document.visibilityState === 'hidden') releaseAll();
+    });
+    canvas.focus();
+    return 1;
+  },
+
+  webPageStop__deps: ['$webPage'],
+  webPageStop: function() {
+    webPage.listeners.forEach(function(entry) { entry[0].removeEventListener(entry[1], entry[2], true); });
+    webPage.listeners = [];
+    webPage.events = [];
+    webPage.running = false;
+  },
+
+  // The oldest queued event: its kind (0 when none is left), its code name
+  // written to the buffer.
+  webPageNextEvent__deps: ['$webPage'],
+  webPageNextEvent: function(code, size) {
+    ++webPage.polls;
+    var event = webPage.events.shift();
+    if (!event) return 0;
+    stringToUTF8(event[1], code, size);
+    return event[0];
+  },
+
+  // True when nothing was drawn on the canvas since the last animation frame.
+  webPageFrameFree__deps: ['$webPage'],
+  webPageFrameFree: function() { return webPage.frameBusy ? 0 : 1; },
+
+  // 320 x 200 pixels of red, green, blue and alpha bytes onto the canvas.
+  webPageShow__deps: ['$webPage'],
+  webPageShow: function(pixels) {
+    if (!webPage.context) return;
+    var data = new Uint8ClampedArray(HEAPU8.buffer, pixels, 320 * 200 * 4);
+    webPage.context.putImageData(new ImageData(data, 320, 200), 0, 0);
+    ++webPage.presents;
+    if (!webPage.frameBusy) {
+      webPage.frameBusy = true;
+      requestAnimationFrame(function() { webPage.frameBusy = false; });
+    }
+  },
+
+  // The text console is not shown on the page: the canvas goes black.
+  webPageClear__deps: ['$webPage'],
+  webPageClear: function() {
+    if (!webPage.context) return;
+    webPage.context.fillStyle = '#000';
+    webPage.context.fillRect(0, 0, webPage.canvas.width, webPage.canvas.height);
+  },
+});

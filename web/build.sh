@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the browser page into build-web/site/ (index.html, brummelikasto.js,
+# brummelikasto.wasm, brummelikasto.data), ready for any static web server.
+# A native build draws the artwork first; emscripten then builds the game and
+# packages that artwork with it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/ensure-packages.sh
+ensure_packages cmake g++ make emscripten
+jobs=$(nproc)
+# Debian's emscripten finds its JavaScript modules through NODE_PATH.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+echo "== artwork (native build) =="
+cmake -S . -B build-web-native -DBRUMMELIKASTO_TESTS=OFF -DBRUMMELIKASTO_BENCH=OFF >/dev/null
+cmake --build build-web-native --target game_data -j "$jobs"
+
+echo "== the page (emscripten build) =="
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DBRUMMELIKASTO_WEB_DATA="$PWD/build-web-native/data" >/dev/null
+cmake --build build-web --target brummelikasto -j "$jobs"
+
+total=0
+for file in build-web/site/*; do total=$((total + $(stat -c %s "$file"))); done
+echo "The page is in build-web/site/ ($total bytes); ./web/serve.sh serves it."

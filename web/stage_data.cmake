@@ -1,0 +1,22 @@
+# Copies the game's data files (pictures, sprites, font) from FROM into a
+# fresh TO, leaving out anything else a build keeps beside them, and touches
+# STAMP.
+if(NOT FROM OR NOT TO OR NOT STAMP)
+  message(FATAL_ERROR "usage: cmake -DFROM=data-folder -DTO=stage-folder -DSTAMP=file -P stage_data.cmake")
+endif()
+file(REMOVE_RECURSE ${TO})
+file(MAKE_DIRECTORY ${TO})
+file(GLOB files LIST_DIRECTORIES false ${FROM}/*)
+set(count 0)
+foreach(file IN LISTS files)
+  get_filename_component(name ${file} NAME)
+  string(TOLOWER ${name} lower)
+  if(lower MATCHES "\\.(pcx|boo|jee)$")
+    file(COPY ${file} DESTINATION ${TO})
+    math(EXPR count "${count} + 1")
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${FROM} holds none of the game's data files")
+endif()
+file(TOUCH ${STAMP})

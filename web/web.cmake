@@ -1,0 +1,46 @@
+# The browser page (included by the top-level CMakeLists.txt in an emscripten
+# build): the game linked for the browser, with the artwork of a native build
+# packaged beside it, and the folder that any static web server can serve.
+set(BRUMMELIKASTO_WEB_DATA "" CACHE PATH "The data folder of a native build, packaged with the page")
+if(NOT EXISTS "${BRUMMELIKASTO_WEB_DATA}/logo.pcx")
+  message(FATAL_ERROR "BRUMMELIKASTO_WEB_DATA must name the data folder of a native build "
+                      "(web/build.sh makes one in build-web-native/data)")
+endif()
+
+# Only the game's own files go into the package.
+set(WEB_DATA_STAGE ${CMAKE_BINARY_DIR}/web-data)
+file(GLOB WEB_DATA_SOURCES CONFIGURE_DEPENDS ${BRUMMELIKASTO_WEB_DATA}/*)
+add_custom_command(
+  OUTPUT ${WEB_DATA_STAGE}.stamp
+  COMMAND ${CMAKE_COMMAND} -DFROM=${BRUMMELIKASTO_WEB_DATA} -DTO=${WEB_DATA_STAGE} -DSTAMP=${WEB_DATA_STAGE}.stamp
+          -P ${CMAKE_CURRENT_LIST_DIR}/stage_data.cmake
+  DEPENDS ${WEB_DATA_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/stage_data.cmake
+  COMMENT "Gathering the page's data files")
+add_custom_target(web_data DEPENDS ${WEB_DATA_STAGE}.stamp)
+add_dependencies(brummelikasto web_data)
+
+set(WEB_LIBRARY ${PROJECT_SOURCE_DIR}/src/platform/web.js)
+set(WEB_PAGE ${CMAKE_CURRENT_LIST_DIR}/index.html)
+target_link_options(brummelikasto PRIVATE
+  -Os -g0 --closure 0
+  -sENVIRONMENT=web
+  # The main line blocks; emscripten_sleep is the only call that sleeps, and
+  # nothing that sleeps is reached through a function pointer.
+  -sASYNCIFY
+  "-sASYNCIFY_IMPORTS=['emscripten_sleep']"
+  -sASYNCIFY_IGNORE_INDIRECT
+  -sASYNCIFY_STACK_SIZE=16384
+  --js-library ${WEB_LIBRARY}
+  --preload-file ${WEB_DATA_STAGE}@/data)
+set_property(TARGET brummelikasto APPEND PROPERTY LINK_DEPENDS ${WEB_LIBRARY} ${WEB_DATA_STAGE}.stamp ${WEB_PAGE})
+
+# The site: the page, its script, the program and the data package.
+set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
+add_custom_command(TARGET brummelikasto POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_SITE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE} ${WEB_SITE}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy
+          ${CMAKE_BINARY_DIR}/brummelikasto.js ${CMAKE_BINARY_DIR}/brummelikasto.wasm
+          ${CMAKE_BINARY_DIR}/brummelikasto.data ${WEB_SITE}
+  COMMENT "Writing the site to ${WEB_SITE}")
