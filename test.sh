@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and end-to-end tests, the real-window
 # test under Xvfb, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a bounded run of each fuzzer.
+# UndefinedBehaviorSanitizer, the web page in headless Chromium, and a bounded
+# run of each fuzzer.
 # FUZZ_SECONDS sets the time per fuzzer (default 20; 0 skips fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
-ensure_packages cmake g++ make libsdl2-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
+ensure_packages cmake g++ make libsdl2-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev emscripten chromium nodejs
+# npm comes with the machine's Node.js; Debian's own npm only where none is.
+command -v npm >/dev/null || ensure_packages npm
 jobs=$(nproc)
 
 echo "== build and test (release) =="
@@ -18,6 +21,11 @@ echo "== build and test (address and undefined-behaviour sanitizers) =="
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs" -LE window
+
+echo "== the web page in headless Chromium =="
+./web/build.sh
+(cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund &&
+    timeout 240 node browser_test.mjs ../../build-web/site)
 
 fuzz_seconds=${FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ] && [ -f fuzz/CMakeLists.txt ]; then

@@ -15,5 +15,8 @@ import functools, http.server, sys
 port, site = int(sys.argv[1]), sys.argv[2]
 handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=site)
 handler.func.extensions_map.update({".wasm": "application/wasm", ".data": "application/octet-stream"})
-http.server.ThreadingHTTPServer(("127.0.0.1", port), handler).serve_forever()
+try:
+    http.server.ThreadingHTTPServer(("127.0.0.1", port), handler).serve_forever()
+except KeyboardInterrupt:
+    pass
 PY

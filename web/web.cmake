@@ -31,7 +31,12 @@ target_link_options(brummelikasto PRIVATE
   -sASYNCIFY_IGNORE_INDIRECT
   -sASYNCIFY_STACK_SIZE=16384
   --js-library ${WEB_LIBRARY}
-  --preload-file ${WEB_DATA_STAGE}@/data)
+  --preload-file ${WEB_DATA_STAGE}@/data
+  -sLZ4)
+# Debian's emscripten finds its JavaScript modules (acorn) through NODE_PATH.
+if(EXISTS /usr/share/nodejs/acorn)
+  set_property(TARGET brummelikasto PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+endif()
 set_property(TARGET brummelikasto APPEND PROPERTY LINK_DEPENDS ${WEB_LIBRARY} ${WEB_DATA_STAGE}.stamp ${WEB_PAGE})
 
 # The site: the page, its script, the program and the data package.

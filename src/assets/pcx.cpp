@@ -39,7 +39,7 @@ std::optional<PcxLayout> checkPcx(const uint8_t* file, std::size_t size) {
     if (file[size - paletteSize - 1] != paletteMarker) return std::nullopt;
     long lineCount = static_cast<long>(word(file + 10)) - static_cast<long>(word(file + 6)) + 1;
     std::size_t bytesPerLine = word(file + 66);
-    if (lineCount <= 0 || bytesPerLine == 0) return std::nullopt;
+    if (lineCount <= 0) return std::nullopt;
     return PcxLayout{file + headerSize, size - framingSize, file + size - paletteSize, lineCount, bytesPerLine};
 }
 

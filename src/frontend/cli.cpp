@@ -81,6 +81,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 error = "--fps needs a whole number from 0 to 1000, not '" + value + "'";
                 return false;
             }
+            out.fpsGiven = true;
         } else if (option == "--clock") {
             if (!takeValue("a time of day HH:MM:SS")) return false;
             if (!parseClock(value, out.platform.clockStartMs)) {
@@ -101,6 +102,27 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             out.dataFolder = value;
+        } else if (option == "--record") {
+            if (!takeValue("a folder")) return false;
+            if (value.empty()) {
+                error = "--record needs a folder";
+                return false;
+            }
+            out.recordFolder = value;
+        } else if (option == "--replay") {
+            if (!takeValue("a file name")) return false;
+            if (value.empty()) {
+                error = "--replay needs a file name";
+                return false;
+            }
+            out.replayPath = value;
+        } else if (option == "--frame-log") {
+            if (!takeValue("a file name")) return false;
+            if (value.empty()) {
+                error = "--frame-log needs a file name";
+                return false;
+            }
+            out.platform.frameLogPath = value;
         } else {
             error = "unknown option '" + args[i] + "' (see --help)";
             return false;
@@ -108,6 +130,14 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     }
     if (!out.platform.scriptPath.empty() && !out.platform.headless) {
         error = "--script needs --headless";
+        return false;
+    }
+    if (!out.platform.frameLogPath.empty() && !out.platform.headless) {
+        error = "--frame-log needs --headless";
+        return false;
+    }
+    if (!out.recordFolder.empty() && !out.replayPath.empty()) {
+        error = "--record and --replay cannot be used together";
         return false;
     }
     return true;
@@ -128,8 +158,19 @@ std::string usageText() {
            "  --data DIR       read the game's pictures, sprites and font from DIR only\n"
            "                   (default: the current directory, then the build's data)\n"
            "\n"
+           "Replays:\n"
+           "  --record DIR     save every match played as a replay file in DIR (created\n"
+           "                   if missing), named match-YYYYMMDD-HHMMSS-N.bkr\n"
+           "  --replay FILE    show the match of a replay file, then its final score\n"
+           "                   (Esc leaves); with --headless and no --script it runs\n"
+           "                   through and exits 1 if the match went differently\n"
+           "\n"
+           "In the window, F12 saves the screen as brummelikasto-NNNN.png in the current\n"
+           "directory. Gamepads: the first plays player 1, the second player 2.\n"
+           "\n"
            "Headless runs (no window, virtual time, exactly repeatable):\n"
            "  --headless       run without a window; without --script it ends at once\n"
+           "                   (a --replay runs through to its end)\n"
            "  --script FILE    key script, one command per line ('#' starts a comment):\n"
            "                     MS down KEY | MS up KEY | MS shot FILE.png | MS quit\n"
            "                   MS: virtual milliseconds since the start, never decreasing;\n"
@@ -137,10 +178,12 @@ std::string usageText() {
            "                   A to Z, or a scan code 1 to 127. The run ends after the\n"
            "                   last command.\n"
            "  --clock HH:MM:SS time of day at the start (default 12:00:00)\n"
+           "  --frame-log FILE write the checksum of every frame a match shows to FILE\n"
            "\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "Exit codes: 0 a normal end, 1 the window could not be opened or a picture\n"
-           "could not be read, 2 a bad command line or script.\n";
+           "Exit codes: 0 a normal end, 1 the window could not be opened, a picture\n"
+           "could not be read or a replay went differently from its recording, 2 a bad\n"
+           "command line, script or replay file, or a --record folder that cannot be made.\n";
 }

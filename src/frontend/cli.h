@@ -9,6 +9,9 @@
 struct CommandLine {
     PlatformConfig platform;
     std::string dataFolder;  // --data: the only folder searched; empty = the defaults
+    std::string recordFolder;  // --record: every match is saved there as a replay
+    std::string replayPath;    // --replay: show this replay instead of playing
+    bool fpsGiven = false;     // --fps was on the command line
     bool help = false;
     bool version = false;
 };

@@ -7,7 +7,9 @@
 
 #include "assets/data_files.h"
 #include "frontend/cli.h"
+#include "frontend/replay_view.h"
 #include "frontend/screens.h"
+#include "match/match_input.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
@@ -64,11 +66,25 @@ int main(int argc, char** argv) {
         fail(error);
         return 2;
     }
+    const bool watching = !commandLine.replayPath.empty();
+    if (watching &&
+        !loadReplayToWatch(commandLine.replayPath, commandLine.platform, commandLine.fpsGiven, error)) {
+        fail(error);
+        return 2;
+    }
+    if (!commandLine.recordFolder.empty()) {
+        if (!prepareRecordFolder(commandLine.recordFolder, error)) {
+            fail(error);
+            return 2;
+        }
+        recordMatchesInto(commandLine.recordFolder);
+    }
     if (!commandLine.dataFolder.empty()) setDataFolders({commandLine.dataFolder});
     if (!platformStart(commandLine.platform, error)) {
         fail(error);
         return 1;
     }
     platformSetQuitHandler(quitAtOnce);
+    if (watching) watchReplay();
     runGame();
 }

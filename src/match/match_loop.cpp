@@ -8,23 +8,36 @@
 #include "display/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
+#include "match/match_input.h"
 #include "match/match_screen.h"
 #include "match/match_state.h"
 #include "match/tables.h"
 #include "platform/platform.h"
 
+namespace {
+
+MatchOutcome endMatch(MatchOutcome outcome) {
+    platformSetMatchRunning(false);
+    matchInputEnd(outcome);
+    fadeToBlack();
+    return outcome;
+}
+
+}  // namespace
+
 MatchOutcome runMatch() {
+    matchInputBegin();
     resetMatch();
     loadPicture(arenaTopBackdrop(chosenArena), Page::BackdropTop);
     loadPicture(arenaBottomBackdrop(chosenArena), Page::BackdropBottom);
     kickOff();
+    platformSetMatchRunning(true);
 
     for (;;) {
+        // A replay ends with its last recorded frame.
+        if (matchInputExhausted()) return endMatch(MatchOutcome::Quit);
         const FrameResult result = matchFrame();
-        if (result == FrameResult::TimeUp) {
-            fadeToBlack();
-            return MatchOutcome::TimeUp;
-        }
+        if (result == FrameResult::TimeUp) return endMatch(MatchOutcome::TimeUp);
         if (result == FrameResult::Restart) {
             // The kick-off positions are not shown: the next frame moves on from them.
             kickOff();
@@ -35,12 +48,17 @@ MatchOutcome runMatch() {
         platformPaceFrame();
 
         if (keyDown(scan::esc)) {
+            if (playingBack()) {
+                // Watching a replay, Esc leaves it.
+                matchInputLeftByViewer();
+                return endMatch(MatchOutcome::Quit);
+            }
+            platformSetMatchRunning(false);
             const uint8_t choice =
                 runMenu(100, 80, "TAKAISIN PELIIN"_cp437, "POIS PELISTÄ"_cp437, "", "", "", 1);
-            if (choice == 2) {
-                fadeToBlack();
-                return MatchOutcome::Quit;
-            }
+            if (choice == 2) return endMatch(MatchOutcome::Quit);
+            platformSetMatchRunning(true);
+            matchInputResumed();
         }
     }
 }

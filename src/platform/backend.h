@@ -18,6 +18,7 @@ struct PlatformShared {
     KeyByteHandler keyHandler = nullptr;
     QuitHandler quitHandler = nullptr;
     bool quitting = false;
+    bool matchRunning = false;  // platformSetMatchRunning
 };
 extern PlatformShared platformShared;
 

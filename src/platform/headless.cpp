@@ -42,6 +42,8 @@ struct HeadlessState {
     // Pacing: frame boundaries at paceStartUs + k * 1000000 / fps.
     uint64_t paceStartUs = 0;
     uint64_t paceFrames = 0;
+    // The frame log: the checksum of every frame a match shows, one per line.
+    std::FILE* frameLog = nullptr;
 };
 
 HeadlessState state;
@@ -173,6 +175,20 @@ bool parseLine(std::string_view line, uint64_t lastMs, bool& isCommand, ScriptCo
 
 // --- Presents ---
 
+// FNV-1a over pixels, then palette.
+uint64_t frameChecksum(const uint8_t* screen, const uint8_t* palette) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < 64000; ++i) h = (h ^ screen[i]) * 0x100000001b3ull;
+    for (std::size_t i = 0; i < 768; ++i) h = (h ^ palette[i]) * 0x100000001b3ull;
+    return h;
+}
+
+void logMatchFrame() {
+    if (!state.frameLog || !platformShared.matchRunning || !platformShared.screen || !platformShared.palette) return;
+    std::fprintf(state.frameLog, "%016llx\n",
+                 static_cast<unsigned long long>(frameChecksum(platformShared.screen, platformShared.palette)));
+}
+
 bool screenChanged() {
     if (!platformShared.graphics || !platformShared.screen || !platformShared.palette) return false;
     if (!state.presented) return true;
@@ -249,9 +265,17 @@ void advanceTo(uint64_t targetUs) {
 
 bool headlessStart(const PlatformConfig& config, std::string& error) {
     headlessReset(config.clockStartMs);
+    if (!config.frameLogPath.empty()) {
+        state.frameLog = std::fopen(config.frameLogPath.c_str(), "w");
+        if (!state.frameLog) {
+            error = config.frameLogPath + ": cannot write the frame log";
+            return false;
+        }
+    }
     if (config.scriptPath.empty()) {
-        // Without a script nothing could ever press a key: the run ends at once.
-        state.scripted = true;
+        // Without a script nothing could ever press a key: the run ends at
+        // once, unless the game ends by itself (a replay).
+        state.scripted = !config.keepRunningWithoutScript;
         return true;
     }
     std::ifstream in(config.scriptPath, std::ios::binary);
@@ -286,6 +310,7 @@ void headlessWait(uint32_t ms) {
 }
 
 void headlessPaceFrame() {
+    logMatchFrame();
     int fps = platformShared.config.fps;
     if (fps <= 0) {
         headlessPoll();
@@ -312,6 +337,10 @@ uint32_t headlessTimeOfDayMs() { return static_cast<uint32_t>((state.clockBaseMs
 // --- headless.h ---
 
 void headlessReset(uint32_t clockMs) {
+    if (state.frameLog) {
+        std::fclose(state.frameLog);
+        state.frameLog = nullptr;
+    }
     state.nowUs = 0;
     state.clockBaseMs = clockMs % dayMs;
     state.scripted = false;
@@ -367,9 +396,5 @@ uint64_t headlessPresentCount() { return state.presentCount; }
 
 uint64_t headlessLastFrameChecksum() {
     if (!state.presented) return 0;
-    // FNV-1a over the shown pixels, then the shown palette.
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : state.shownScreen) h = (h ^ b) * 0x100000001b3ull;
-    for (uint8_t b : state.shownPalette) h = (h ^ b) * 0x100000001b3ull;
-    return h;
+    return frameChecksum(state.shownScreen, state.shownPalette);
 }

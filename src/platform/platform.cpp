@@ -10,6 +10,7 @@
 #include "common/cp437.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "platform/pads.h"
 
 PlatformShared platformShared;
 
@@ -139,6 +140,11 @@ uint64_t platformElapsedMs() {
 void platformSetKeyHandler(KeyByteHandler handler) { platformShared.keyHandler = handler; }
 
 void platformSetQuitHandler(QuitHandler handler) { platformShared.quitHandler = handler; }
+
+void platformSetMatchRunning(bool running) {
+    platformShared.matchRunning = running;
+    padsSetMatchRunning(running);
+}
 
 void platformConsoleClear() {
     // A terminal is left as it is: the player's scrollback stays.

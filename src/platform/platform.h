@@ -20,6 +20,8 @@ struct PlatformConfig {
     int fps = 60;             // frames per second of paced screens; 0 = unpaced
     std::string scriptPath;   // headless: the key script
     uint32_t clockStartMs = 12u * 3600u * 1000u;  // headless: time of day at start
+    bool keepRunningWithoutScript = false;  // headless: no script does not end the run at once
+    std::string frameLogPath;  // headless: one checksum line per frame a match shows
 };
 
 // Starts the chosen backend. On failure returns false with a one-line reason.
@@ -53,6 +55,11 @@ uint64_t platformElapsedMs();
 // would send: the set-1 scan code on a press, code + 128 on a release.
 using KeyByteHandler = void (*)(uint8_t byte);
 void platformSetKeyHandler(KeyByteHandler handler);
+
+// The match loop tells when match frames run (true) and when a menu or
+// another screen has the keys (false): gamepads steer the paddles or work the
+// menus, and a headless frame log notes the match's frames.
+void platformSetMatchRunning(bool running);
 
 // Called when the user closes the window or a headless script ends; it runs
 // the game's restoring steps and ends the program.

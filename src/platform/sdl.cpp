@@ -1,5 +1,7 @@
 // The window backend: SDL2. The screen store is shown through the palette in
-// a 4:3 window; keys arrive by their physical position as set-1 bytes.
+// a 4:3 window; keys arrive by their physical position as set-1 bytes, and
+// gamepads (sdl_pads.cpp) join them through the pad layer (pads.h). F12
+// saves the shown screen as a PNG file and is no key of the game.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
@@ -17,8 +19,11 @@
 
 #include "platform/backend.h"
 #include "platform/keymap.h"
+#include "platform/pads.h"
 #include "platform/present.h"
+#include "platform/screenshot.h"
 #include "platform/sdl_hooks.h"
+#include "platform/sdl_pads.h"
 
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_Z == 29 && SDL_SCANCODE_1 == 30 && SDL_SCANCODE_0 == 39);
 static_assert(SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_SPACE == 44 && SDL_SCANCODE_F1 == 58);
@@ -69,6 +74,8 @@ struct WindowState {
     bool pressedInBatch[SDL_NUM_SCANCODES] = {};
     bool releaseLater[SDL_NUM_SCANCODES] = {};
     bool anyReleaseLater = false;
+    // Screenshots (F12)
+    std::string screenshotFolder;  // empty: the current directory
 };
 
 WindowState w;
@@ -194,7 +201,7 @@ void presentIfDue() {
 void releaseKey(int sc) {
     if (!w.down[sc]) return;
     w.down[sc] = false;
-    if (uint8_t code = setOneCodeForScancode(sc)) platformDeliverKeyByte(static_cast<uint8_t>(code | 0x80));
+    if (uint8_t code = setOneCodeForScancode(sc)) sourceReleaseKey(keyboardSource, code);
 }
 
 void releaseAllKeys() {
@@ -204,6 +211,20 @@ void releaseAllKeys() {
         w.releaseLater[sc] = false;
         releaseKey(sc);
     }
+    sdlPadsReleaseAll();
+}
+
+// F12: the picture as shown goes to a new PNG file; the game goes on.
+void saveShownScreen() {
+    if (!w.presented) return;
+    std::string error;
+    const std::string path = saveScreenshot(w.screenshotFolder, w.shownScreen, w.shownPalette, error);
+    if (path.empty())
+        std::fprintf(stderr, "brummelikasto: cannot save the screenshot: %s\n", error.c_str());
+    else
+        std::printf("brummelikasto: screenshot %s\n", path.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
 void toggleFullscreen() {
@@ -217,6 +238,11 @@ void handleKey(const SDL_KeyboardEvent& key) {
     if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
     if (key.type == SDL_KEYDOWN) {
         if (key.repeat) return;  // the table already holds the key down
+        if (sc == SDL_SCANCODE_F12) {
+            // Not a key of the game: its release finds it up and is dropped too.
+            saveShownScreen();
+            return;
+        }
         if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
             w.swallowed[sc] = true;
             toggleFullscreen();
@@ -229,7 +255,7 @@ void handleKey(const SDL_KeyboardEvent& key) {
         }
         w.down[sc] = true;
         w.pressedInBatch[sc] = true;
-        if (uint8_t code = setOneCodeForScancode(sc)) platformDeliverKeyByte(code);
+        if (uint8_t code = setOneCodeForScancode(sc)) sourcePressKey(keyboardSource, code);
     } else {
         if (w.swallowed[sc]) {
             w.swallowed[sc] = false;
@@ -292,6 +318,7 @@ void handleEvent(const SDL_Event& event) {
             w.mustRedraw = true;
             break;
         default:
+            sdlPadsHandleEvent(event);
             break;
     }
 }
@@ -357,6 +384,7 @@ bool sdlStart(const PlatformConfig& config, std::string& error) {
     std::memset(w.swallowed, 0, sizeof w.swallowed);
     std::memset(w.releaseLater, 0, sizeof w.releaseLater);
     w.anyReleaseLater = false;
+    resetKeySources();
     w.ticksPerSecond = SDL_GetPerformanceFrequency();
     w.startTicks = ticks();
     w.lastActivity = w.startTicks;
@@ -389,6 +417,7 @@ bool sdlStart(const PlatformConfig& config, std::string& error) {
     w.display = SDL_GetWindowWMInfo(w.window, &wm) && wm.subsystem == SDL_SYSWM_X11 ? wm.info.x11.display : nullptr;
 #endif
     readRefreshRate();
+    sdlPadsStart();
     w.running = true;
     if (platformShared.graphics) sdlSetGraphics(true);
     return true;
@@ -397,6 +426,7 @@ bool sdlStart(const PlatformConfig& config, std::string& error) {
 void sdlStop() {
     if (!w.running) return;
     w.running = false;
+    sdlPadsStop();
     destroyTextures();
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
@@ -442,7 +472,8 @@ void sdlPoll() {
             pollfd connection{ConnectionNumber(w.display), POLLIN, 0};
             pending = ::poll(&connection, 1, 8) > 0;
         }
-        pumpEvery = msToTicks(50);
+        // Pad events do not wake the display's connection.
+        pumpEvery = msToTicks(sdlPadsOpen() ? 8 : 50);
     } else {
         SDL_Delay(2);
     }
@@ -514,6 +545,8 @@ void sdlInjectQuit() {
 }
 
 uint64_t sdlPresentCount() { return w.presentCount; }
+
+void sdlSetScreenshotFolder(const char* folder) { w.screenshotFolder = folder ? folder : ""; }
 
 bool sdlIsFullscreen() {
     return w.running && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;

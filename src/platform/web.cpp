@@ -33,10 +33,15 @@ enum PageEvent : int { NoEvent = 0, KeyPress = 1, KeyRelease = 2, KeyboardLost =
 constexpr int usageCount = 256;
 // The longest single sleep of a wait: changes still show about every frame.
 constexpr double longestSleepMs = 16;
+// After half a second without an event or a new picture a screen is waiting
+// for a key: its polls then sleep longer, which keeps the page near idle.
+constexpr double idleAfterMs = 500;
+constexpr double idlePollSleepMs = 8;
 
 struct Page {
     bool running = false;
     double startMs = 0;
+    double lastActivityMs = 0;  // the last event or new picture
     // Presents
     bool presented = false;
     bool mustRedraw = false;
@@ -82,6 +87,7 @@ void present() {
     page.presented = true;
     page.mustRedraw = false;
     ++page.presentCount;
+    page.lastActivityMs = nowMs();
     if (!page.tableBuilt || std::memcmp(page.tablePalette, page.shownPalette, sizeof page.tablePalette) != 0)
         buildCanvasTable(page.shownPalette);
     convertWithTable(page.shownScreen, page.table, page.pixels);
@@ -155,6 +161,7 @@ void handleEvents() {
     for (;;) {
         int kind = webPageNextEvent(code, sizeof code);
         if (kind == NoEvent) return;
+        page.lastActivityMs = nowMs();
         if (kind == KeyboardLost) {
             releaseAllKeys();
             continue;
@@ -183,6 +190,7 @@ bool webStart(const PlatformConfig&, std::string& error) {
     }
     page.running = true;
     page.startMs = nowMs();
+    page.lastActivityMs = page.startMs;
     page.presented = false;
     page.presentCount = 0;
     page.mustRedraw = false;
@@ -215,7 +223,7 @@ void webSetGraphics(bool on) {
 void webPoll() {
     handleEvents();
     presentIfDue();
-    sleepMs(1);
+    sleepMs(nowMs() - page.lastActivityMs > idleAfterMs ? idlePollSleepMs : 1);
 }
 
 void webWait(uint32_t ms) {

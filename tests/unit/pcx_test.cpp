@@ -139,6 +139,7 @@ TEST(DecodePcx, RunLengthCoding) {
         {"a run byte without its value byte writes nothing", shape(1, 8), {1, 2, 0xC5}, {1, 2}},
         {"lines past the data are not decoded", shape(1, 2), {1, 2, 3, 4}, {1, 2}},
         {"an empty data block draws nothing", shape(1, 320), {}, {}},
+        {"no bytes per line: the palette is set, no pixel written", shape(2, 0), {1, 2}, {}},
     };
     for (const RunCase& c : cases) {
         Target t;
@@ -185,8 +186,6 @@ TEST(DecodePcx, FilesFailingTheChecksChangeNothing) {
     PcxShape upsideDown;
     upsideDown.yMin = 5;
     upsideDown.yMax = 3;
-    PcxShape noBytesPerLine;
-    noBytesPerLine.bytesPerLine = 0;
     PcxShape badMarker;
     badMarker.marker = 10;
     const BadCase cases[] = {
@@ -199,7 +198,6 @@ TEST(DecodePcx, FilesFailingTheChecksChangeNothing) {
         {"wrong palette marker", shaped(badMarker)},
         {"palette marker moved by the missing last byte", Bytes(good.begin(), good.end() - 1)},
         {"Ymax below Ymin", shaped(upsideDown)},
-        {"no bytes per line", shaped(noBytesPerLine)},
     };
     for (const BadCase& c : cases) {
         Target t;

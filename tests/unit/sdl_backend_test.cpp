@@ -21,7 +21,7 @@ struct QuitCalled {};
 void throwOnQuit() { throw QuitCalled{}; }
 
 // SDL scancodes (USB HID usage numbers).
-constexpr int scA = 4, scD = 7, scW = 26, scReturn = 40, scKpEnter = 88, scUp = 82, scKp8 = 96, scF12 = 69,
+constexpr int scA = 4, scD = 7, scW = 26, scReturn = 40, scKpEnter = 88, scUp = 82, scKp8 = 96, scF11 = 68,
               scPrintScreen = 70;
 
 class SdlBackend : public ::testing::Test {
@@ -107,9 +107,9 @@ TEST_F(SdlBackend, RepeatsAndUnmappedKeysChangeNothing) {
     platformPoll();
     EXPECT_FALSE(keyDown(scan::d));
     EXPECT_EQ(lastKeyboardByte.load(), scan::w + 128);
-    sdlInjectKey(scF12, true);
+    sdlInjectKey(scF11, true);
     platformPoll();
-    EXPECT_EQ(lastKeyboardByte.load(), 88);
+    EXPECT_EQ(lastKeyboardByte.load(), 87);
 }
 
 TEST_F(SdlBackend, FocusLossReleasesEveryKey) {

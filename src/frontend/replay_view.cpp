@@ -1,0 +1,86 @@
+#include "frontend/replay_view.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "assets/font.h"
+#include "assets/sprites.h"
+#include "common/cp437.h"
+#include "common/shared_state.h"
+#include "display/keyboard.h"
+#include "display/palette.h"
+#include "display/stores.h"
+#include "frontend/screens.h"
+#include "match/match_input.h"
+#include "match/match_loop.h"
+#include "match/match_screen.h"
+#include "match/match_state.h"
+#include "match/replay.h"
+
+namespace {
+
+Replay watched;
+std::string watchedPath;
+
+const char* endText(MatchOutcome outcome) { return outcome == MatchOutcome::TimeUp ? "time up" : "left"; }
+
+}  // namespace
+
+bool loadReplayToWatch(const std::string& path, PlatformConfig& config, bool fpsGiven, std::string& error) {
+    std::string reason;
+    if (!readReplayFile(path, watched, reason)) {
+        error = path + ": " + reason;
+        return false;
+    }
+    watchedPath = path;
+    if (!fpsGiven) config.fps = watched.fps;
+    if (config.headless && config.scriptPath.empty()) config.keepRunningWithoutScript = true;
+    return true;
+}
+
+void watchReplay() {
+    // The start-up of the game without the logo and the greeting.
+    installKeyboard();
+    resetSharedState();
+    makeFlickerPattern();
+    platformConsoleClear();
+    platformConsoleWrite("");
+    platformConsoleWrite("Odotteles hetki kun ladataan krafiikkaa..."_cp437);
+    loadFont();
+    loadStartupAssets();
+    setGraphicsMode();
+
+    playBackReplay(watched);
+    const MatchOutcome outcome = runMatch();
+    const bool left = playbackLeftByViewer();
+    const bool asRecorded = playbackEndedAsRecorded();
+    if (!left) {
+        if (asRecorded) {
+            std::printf("%s: %d - %d, %s, as recorded\n", watchedPath.c_str(), match.score[1], match.score[2],
+                        endText(outcome));
+        } else {
+            std::fprintf(stderr,
+                         "brummelikasto: %s: the match went differently from its recording "
+                         "(%d - %d, %s; recorded %d - %d, %s)\n",
+                         watchedPath.c_str(), match.score[1], match.score[2], endText(outcome), watched.score[1],
+                         watched.score[2], endText(watched.outcome));
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // A headless run without a script has nobody to close the final score.
+        const PlatformConfig& config = platformConfig();
+        if (!(config.headless && config.scriptPath.empty())) runFinalScore();
+    }
+    setTextMode();
+    removeKeyboard();
+    platformExit(left || asRecorded ? 0 : 1);
+}
+
+bool prepareRecordFolder(const std::string& folder, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec && std::filesystem::is_directory(folder, ec)) return true;
+    error = "--record " + folder + ": cannot make the folder" + (ec ? ": " + ec.message() : std::string(" (a file is in the way)"));
+    return false;
+}

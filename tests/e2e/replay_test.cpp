@@ -1,0 +1,394 @@
+// Matches saved with --record and shown again with --replay: the replay shows
+// the same frames (compared by the frame log's checksums) and ends on the
+// same final score; damaged files and unusable folders get a clear error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "match/replay.h"
+
+namespace {
+
+using e2e::Script;
+using e2e::Shot;
+
+// From "ALOITA PELI" at t: Enter at rest for player 1, player 2 and the arena
+// (with the given number of steps right first); returns when the match runs.
+uint64_t intoMatch(Script& s, uint64_t t, int paddleSteps = 0, int arenaSteps = 0) {
+    s.press(t, "ENTER");
+    for (int k = 0; k < paddleSteps; ++k) s.press(t + 1800 + 300 * k, "RIGHT");
+    s.press(t + 3400, "ENTER");
+    for (int k = 0; k < paddleSteps; ++k) s.press(t + 4000 + 300 * k, "RIGHT");
+    s.press(t + 5000, "ENTER");
+    for (int k = 0; k < arenaSteps; ++k) s.press(t + 6000 + 500 * k, "RIGHT");
+    s.press(t + 7500, "ENTER");
+    return t + 9000;
+}
+
+Script toMainMenu() {
+    Script s;
+    s.press(500, "ENTER").press(1000, "SPACE");
+    return s;
+}
+constexpr uint64_t menuReadyAt = 1700;
+
+// Both players steer at random (a fixed sequence) from `from` to `until`:
+// every 150 ms each picks a direction on both axes and whether to hold its
+// catch key, player 1 leaning down the pitch and player 2 up. Every key is
+// up again at `until`.
+void playAtRandom(Script& s, uint64_t from, uint64_t until, uint32_t seed) {
+    struct Keys {
+        const char* up;
+        const char* down;
+        const char* left;
+        const char* right;
+        const char* grab;
+        int lean;  // +1 down the pitch, -1 up
+    };
+    const Keys players[2] = {{"UP", "DOWN", "LEFT", "RIGHT", "P", 1}, {"W", "S", "A", "D", "TAB", -1}};
+    bool held[2][5] = {};
+    uint32_t x = seed;
+    auto next = [&x](uint32_t n) {
+        x = x * 1664525u + 1013904223u;
+        return (x >> 16) % n;
+    };
+    auto set = [&](uint64_t t, int p, int key, bool down) {
+        const Keys& k = players[p];
+        const char* names[5] = {k.up, k.down, k.left, k.right, k.grab};
+        if (held[p][key] == down) return;
+        held[p][key] = down;
+        if (down)
+            s.down(t, names[key]);
+        else
+            s.up(t, names[key]);
+    };
+    for (uint64_t t = from; t + 150 < until; t += 150)
+        for (int p = 0; p < 2; ++p) {
+            const int v = static_cast<int>(next(5)) - 2 + players[p].lean;  // -3 to 3 leaning
+            const int h = static_cast<int>(next(3)) - 1;
+            set(t, p, 0, v < -1);
+            set(t, p, 1, v > 1);
+            set(t, p, 2, h < 0);
+            set(t, p, 3, h > 0);
+            set(t, p, 4, next(10) < 3);
+        }
+    for (int p = 0; p < 2; ++p)
+        for (int key = 0; key < 5; ++key) set(until, p, key, false);
+}
+
+// Attacks that score: from the corner behind the player's own kick-off line
+// one column of the pitch is swept forwards with the catch key held; a ball
+// caught on the way is carried to the wall, back to the goal mouth and over
+// the goal line. Each pass takes a further column.
+struct AttackKeys {
+    const char* back;
+    const char* forward;
+    const char* left;
+    const char* right;
+};
+
+void attack(Script& s, uint64_t from, uint64_t until, AttackKeys k) {
+    const uint64_t columnShifts[] = {0, 80, 140, 190, 240, 290, 340, 400, 460, 540, 640, 1500};
+    uint64_t t = from;
+    for (int pass = 0; t + 9000 < until; ++pass) {
+        const uint64_t shift = columnShifts[pass % 12];
+        s.down(t, k.back).down(t, k.left).up(t + 1500, k.back).up(t + 1500, k.left);
+        t += 1500;
+        if (shift) s.press(t, k.right, shift);
+        t += shift + 600;
+        s.press(t, k.forward, 650);
+        t += 650 + 500;
+        s.press(t, k.left, 1300);
+        t += 1300;
+        s.press(t, k.right, 340);
+        t += 340 + 600;
+        s.press(t, k.forward, 1500);
+        t += 1500;
+    }
+}
+
+// The defender sweeps its own end wall to and fro.
+void sweepEndWall(Script& s, uint64_t from, uint64_t until, const char* wall, const char* left, const char* right) {
+    s.down(from, wall);
+    for (uint64_t t = from; t + 3000 < until; t += 3000) s.press(t, left, 1500).press(t + 1500, right, 1500);
+    s.up(until, wall);
+}
+
+// The pause menu at t: back into the match at once, or out of it.
+void pauseAndResume(Script& s, uint64_t t) { s.press(t, "ESC").press(t + 600, "ENTER"); }
+void pauseAndLeave(Script& s, uint64_t t) { s.press(t, "ESC").press(t + 600, "DOWN").press(t + 1000, "ENTER"); }
+
+// Folders of the test's own go like the runs' folders, unless
+// BRUMMELIKASTO_E2E_KEEP is set.
+void removeUnlessKept(const std::string& dir) {
+    if (dir.empty() || std::getenv("BRUMMELIKASTO_E2E_KEEP")) return;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+std::vector<std::string> replayFiles(const std::string& dir) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".bkr") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(e2e::readTextFile(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool readReplay(const std::string& path, Replay& replay) {
+    std::string error;
+    return readReplayFile(path, replay, error);
+}
+
+e2e::RunOptions withArgs(std::vector<std::string> args) {
+    e2e::RunOptions options;
+    options.extraArgs = std::move(args);
+    options.timeoutSeconds = 300;
+    return options;
+}
+
+// A headless replay of file without a script, its frame log in the run's folder.
+e2e::GameRun watch(const std::string& file) {
+    e2e::RunOptions options = withArgs({"--replay", file, "--frame-log", "frames.log"});
+    options.script = false;
+    return e2e::runScript("", options);
+}
+
+TEST(Replay, AFullMatchPlaysBackFrameForFrameToTheSameFinalScore) {
+    const std::string records = e2e::makeTempDir("brummelikasto-records");
+    ASSERT_FALSE(records.empty());
+    Script s = toMainMenu();
+    const uint64_t start = intoMatch(s, menuReadyAt);
+    const uint64_t end = start + 5 * 60 * 1000 + 2 * 1300;
+    // Player 2 attacks in the first half, player 1 in the second; at random
+    // for a while in between. Two pauses on the way (while no key would
+    // move the menu): the menu draws random numbers between two frames.
+    const uint64_t half = start + 140000;
+    const uint64_t pause1 = start + 60000, pause2 = start + 120000;
+    s.down(start, "TAB").up(half - 1, "TAB");
+    sweepEndWall(s, start, half - 1, "UP", "LEFT", "RIGHT");
+    attack(s, start + 2000, half, {"S", "W", "A", "D"});
+    pauseAndResume(s, pause1);
+    pauseAndResume(s, pause2);
+    playAtRandom(s, half, half + 20000, 7);
+    s.down(half + 20000, "P").up(end, "P");
+    sweepEndWall(s, half + 20000, end, "S", "A", "D");
+    attack(s, half + 22000, end, {"UP", "DOWN", "LEFT", "RIGHT"});
+    s.shot(end + 8000, "final.png");
+    s.press(end + 8100, "ENTER");
+    s.quit(end + 10000);
+    e2e::GameRun recorded = e2e::runScript(s, withArgs({"--record", records, "--frame-log", "frames.log"}));
+    ASSERT_TRUE(recorded.exitedNormally) << recorded.describe();
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.describe();
+
+    const std::vector<std::string> files = replayFiles(records);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(files[0]).filename().string().rfind("match-", 0), 0u) << files[0];
+    Replay replay;
+    ASSERT_TRUE(readReplay(files[0], replay));
+    EXPECT_EQ(replay.outcome, MatchOutcome::TimeUp);
+    EXPECT_EQ(replay.randomStates.size(), 2u) << "one per pause";
+    EXPECT_GE(replay.seeds.size(), 1u);
+    const std::vector<std::string> recordedFrames = readLines(recorded.path("frames.log"));
+    ASSERT_GT(recordedFrames.size(), 17000u) << "five minutes at 60 frames a second";
+
+    e2e::GameRun watched = watch(files[0]);
+    ASSERT_TRUE(watched.exitedNormally) << watched.describe();
+    EXPECT_EQ(watched.exitCode, 0) << watched.describe();
+    EXPECT_NE(watched.out.find("as recorded"), std::string::npos) << watched.describe();
+    const std::vector<std::string> shownFrames = readLines(watched.path("frames.log"));
+    ASSERT_EQ(shownFrames.size(), recordedFrames.size());
+    for (std::size_t i = 0; i < shownFrames.size(); ++i) ASSERT_EQ(shownFrames[i], recordedFrames[i]) << "frame " << i;
+
+    // The final-score screen of the replay is the one of the recorded match.
+    Script viewer;
+    viewer.shot(320000, "final.png").press(320100, "ENTER").quit(322000);
+    e2e::GameRun shown = e2e::runScript(viewer, withArgs({"--replay", files[0]}));
+    ASSERT_TRUE(shown.exitedNormally) << shown.describe();
+    EXPECT_EQ(shown.exitCode, 0) << shown.describe();
+    const Shot want = recorded.shot("final.png");
+    const Shot got = shown.shot("final.png");
+    ASSERT_TRUE(want.ok && got.ok);
+    EXPECT_EQ(got.pixels, want.pixels);
+    EXPECT_EQ(got.rgb, want.rgb);
+    removeUnlessKept(records);
+}
+
+// The second match of a session takes over state from the first (the clock's
+// last second, the friction counters, the catch flags, the ball's flicker):
+// each file still plays back on its own.
+TEST(Replay, EachMatchOfASessionPlaysBackOnItsOwn) {
+    const std::string records = e2e::makeTempDir("brummelikasto-records");
+    ASSERT_FALSE(records.empty());
+    Script s = toMainMenu();
+    uint64_t start = intoMatch(s, menuReadyAt);
+    playAtRandom(s, start, start + 6000, 1);
+    pauseAndResume(s, start + 7000);
+    playAtRandom(s, start + 8000, start + 12000, 2);
+    s.down(start + 12100, "P");  // held out of the match: the catch flag stays set
+    pauseAndLeave(s, start + 12500);
+    s.up(start + 14000, "P");
+    // The second match: paddles 3 and 3 on arena 2.
+    start = intoMatch(s, start + 15500, 2, 1);
+    playAtRandom(s, start, start + 9000, 3);
+    pauseAndLeave(s, start + 9500);
+    s.quit(start + 12000);
+    e2e::GameRun recorded = e2e::runScript(s, withArgs({"--record", records, "--frame-log", "frames.log"}));
+    ASSERT_TRUE(recorded.exitedNormally) << recorded.describe();
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.describe();
+
+    const std::vector<std::string> files = replayFiles(records);
+    ASSERT_EQ(files.size(), 2u);
+    Replay first, second;
+    ASSERT_TRUE(readReplay(files[0], first));
+    ASSERT_TRUE(readReplay(files[1], second));
+    EXPECT_EQ(first.outcome, MatchOutcome::Quit);
+    EXPECT_EQ(second.outcome, MatchOutcome::Quit);
+    EXPECT_EQ(first.arena, 1);
+    EXPECT_EQ(second.arena, 2);
+    EXPECT_EQ(second.paddle[1], 3);
+    EXPECT_EQ(second.paddle[2], 3);
+    EXPECT_EQ(first.randomStates.size(), 1u);
+
+    std::vector<std::string> shown;
+    for (const std::string& file : files) {
+        e2e::GameRun watched = watch(file);
+        ASSERT_TRUE(watched.exitedNormally) << watched.describe();
+        EXPECT_EQ(watched.exitCode, 0) << watched.describe();
+        for (const std::string& line : readLines(watched.path("frames.log"))) shown.push_back(line);
+    }
+    const std::vector<std::string> recordedFrames = readLines(recorded.path("frames.log"));
+    ASSERT_GT(recordedFrames.size(), 600u);
+    EXPECT_EQ(shown, recordedFrames);
+    removeUnlessKept(records);
+}
+
+TEST(Replay, EscLeavesTheReplay) {
+    const std::string records = e2e::makeTempDir("brummelikasto-records");
+    Script s = toMainMenu();
+    const uint64_t start = intoMatch(s, menuReadyAt);
+    playAtRandom(s, start, start + 20000, 4);
+    pauseAndLeave(s, start + 20500);
+    s.quit(start + 23000);
+    e2e::GameRun recorded = e2e::runScript(s, withArgs({"--record", records}));
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.describe();
+    const std::vector<std::string> files = replayFiles(records);
+    ASSERT_EQ(files.size(), 1u);
+
+    Script viewer;
+    viewer.press(3000, "ESC").shot(5000, "after.png").quit(60000);
+    e2e::GameRun watched = e2e::runScript(viewer, withArgs({"--replay", files[0], "--frame-log", "frames.log"}));
+    ASSERT_TRUE(watched.exitedNormally) << watched.describe();
+    EXPECT_EQ(watched.exitCode, 0) << watched.describe();
+    EXPECT_FALSE(watched.exists("after.png")) << "the program ended with the replay";
+    const std::size_t frames = readLines(watched.path("frames.log")).size();
+    EXPECT_GT(frames, 100u);
+    EXPECT_LT(frames, 300u);
+    removeUnlessKept(records);
+}
+
+// A replay whose file is sound but whose match no longer ends as recorded.
+TEST(Replay, AMatchThatGoesDifferentlyIsReported) {
+    const std::string records = e2e::makeTempDir("brummelikasto-records");
+    Script s = toMainMenu();
+    const uint64_t start = intoMatch(s, menuReadyAt);
+    playAtRandom(s, start, start + 3000, 5);
+    pauseAndLeave(s, start + 3500);
+    s.quit(start + 6000);
+    e2e::GameRun recorded = e2e::runScript(s, withArgs({"--record", records}));
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.describe();
+    const std::vector<std::string> files = replayFiles(records);
+    ASSERT_EQ(files.size(), 1u);
+    Replay replay;
+    ASSERT_TRUE(readReplay(files[0], replay));
+    replay.score[2] = static_cast<uint8_t>(replay.score[2] + 1);
+    const std::vector<uint8_t> bytes = encodeReplay(replay);
+    const std::string changed = records + "/changed.bkr";
+    ASSERT_TRUE(e2e::writeTextFile(changed, std::string(bytes.begin(), bytes.end())));
+
+    e2e::GameRun watched = watch(changed);
+    ASSERT_TRUE(watched.exitedNormally) << watched.describe();
+    EXPECT_EQ(watched.exitCode, 1) << watched.describe();
+    EXPECT_NE(watched.err.find("went differently"), std::string::npos) << watched.describe();
+    removeUnlessKept(records);
+}
+
+TEST(Replay, BadFilesStopWithOneLineAndExitCode2) {
+    const std::string dir = e2e::makeTempDir("brummelikasto-bad");
+    ASSERT_FALSE(dir.empty());
+    Replay replay;
+    replay.frames = {replayFrame(0, 1), replayFrame(1, 2)};
+    replay.seeds = {1234};
+    replay.outcome = MatchOutcome::Quit;
+    std::vector<uint8_t> good = encodeReplay(replay);
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 5);
+    std::vector<uint8_t> damaged = good;
+    damaged[damaged.size() / 2] ^= 0x40;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"truncated.bkr", std::string(truncated.begin(), truncated.end()), "cut short"},
+        {"damaged.bkr", std::string(damaged.begin(), damaged.end()), "damaged"},
+        {"foreign.bkr", "\x89PNG\r\n\x1a\nnot a replay at all", "not a Brummelikasto replay"},
+        {"empty.bkr", "", "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        ASSERT_TRUE(e2e::writeTextFile(path, c.bytes));
+        e2e::GameRun run = watch(path);
+        ASSERT_TRUE(run.exitedNormally) << run.describe();
+        EXPECT_EQ(run.exitCode, 2) << run.describe();
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.describe();
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+        EXPECT_TRUE(run.out.empty()) << "nothing starts: " << run.describe();
+    }
+    e2e::GameRun missing = watch(dir + "/missing.bkr");
+    EXPECT_EQ(missing.exitCode, 2) << missing.describe();
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.describe();
+    removeUnlessKept(dir);
+}
+
+TEST(Replay, ARecordFolderThatCannotBeMadeStopsAtTheStart) {
+    const std::string dir = e2e::makeTempDir("brummelikasto-bad");
+    ASSERT_TRUE(e2e::writeTextFile(dir + "/file", "in the way"));
+    Script s = toMainMenu();
+    s.quit(3000);
+    e2e::GameRun run = e2e::runScript(s, withArgs({"--record", dir + "/file/records"}));
+    ASSERT_TRUE(run.exitedNormally) << run.describe();
+    EXPECT_EQ(run.exitCode, 2) << run.describe();
+    EXPECT_NE(run.err.find("cannot make the folder"), std::string::npos) << run.describe();
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+    removeUnlessKept(dir);
+}
+
+// A folder that takes no new file (even for root): the match is not saved,
+// the game says so on one line and goes on.
+TEST(Replay, AReplayThatCannotBeSavedDoesNotEndTheGame) {
+    Script s = toMainMenu();
+    const uint64_t start = intoMatch(s, menuReadyAt);
+    pauseAndLeave(s, start + 2000);
+    s.shot(start + 5000, "menu.png");
+    s.quit(start + 5100);
+    e2e::GameRun run = e2e::runScript(s, withArgs({"--record", "/proc/self"}));
+    ASSERT_TRUE(run.exitedNormally) << run.describe();
+    EXPECT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_NE(run.err.find("cannot save the replay"), std::string::npos) << run.describe();
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+    EXPECT_TRUE(run.shot("menu.png").ok) << "the game went on to the main menu";
+}
+
+}  // namespace

@@ -1,0 +1,551 @@
+// Match replays: the file format and its reader's errors, recording a match
+// and playing it back to the same end state, and the command-line options.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "assets/data_files.h"
+#include "common/cp437.h"
+#include "common/random.h"
+#include "common/shared_state.h"
+#include "display/keyboard.h"
+#include "frontend/cli.h"
+#include "frontend/replay_view.h"
+#include "match/match_input.h"
+#include "match/match_loop.h"
+#include "match/match_screen.h"
+#include "match/match_state.h"
+#include "match/replay.h"
+#include "match/tables.h"
+#include "platform/headless.h"
+
+namespace {
+
+std::string makeFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brummelikasto-replay-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+}
+
+Replay sample() {
+    Replay r;
+    r.arena = 3;
+    r.paddle[1] = 16;
+    r.paddle[2] = 7;
+    r.options.showShadows = 0;
+    r.options.goalKick = 1;
+    r.options.showClock = 0;
+    r.options.showReferee = 1;
+    r.options.showPaddles = 0;
+    r.name[1] = "ÄIJÄ"_cp437;
+    r.name[2] = "";
+    r.fps = 1000;
+    r.lastSecond = 59;
+    r.paddleFrictionCount = 200;
+    r.ballRollCount = 3;
+    r.catchHeld[1] = 1;
+    r.carrying[2] = 1;
+    r.flickerPosition = 50;
+    r.frames = {replayFrame(0x3FF, 0), replayFrame(0, 59), replayFrame(0x155, 30)};
+    r.seeds = {0, 0xFFFFFFFFu};
+    r.randomStates = {{0, 1}, {2, 0xFEDCBA9876543210ull}};
+    r.outcome = MatchOutcome::Quit;
+    r.score[1] = 255;
+    r.score[2] = 9;
+    return r;
+}
+
+void expectSame(const Replay& a, const Replay& b) {
+    EXPECT_EQ(a.arena, b.arena);
+    EXPECT_EQ(a.paddle[1], b.paddle[1]);
+    EXPECT_EQ(a.paddle[2], b.paddle[2]);
+    EXPECT_EQ(a.options.showShadows, b.options.showShadows);
+    EXPECT_EQ(a.options.goalKick, b.options.goalKick);
+    EXPECT_EQ(a.options.showClock, b.options.showClock);
+    EXPECT_EQ(a.options.showReferee, b.options.showReferee);
+    EXPECT_EQ(a.options.showPaddles, b.options.showPaddles);
+    EXPECT_EQ(a.name[1], b.name[1]);
+    EXPECT_EQ(a.name[2], b.name[2]);
+    EXPECT_EQ(a.fps, b.fps);
+    EXPECT_EQ(a.lastSecond, b.lastSecond);
+    EXPECT_EQ(a.paddleFrictionCount, b.paddleFrictionCount);
+    EXPECT_EQ(a.ballRollCount, b.ballRollCount);
+    for (int p = 1; p <= 2; ++p) {
+        EXPECT_EQ(a.catchHeld[p], b.catchHeld[p]) << p;
+        EXPECT_EQ(a.carrying[p], b.carrying[p]) << p;
+    }
+    EXPECT_EQ(a.flickerPosition, b.flickerPosition);
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.seeds, b.seeds);
+    ASSERT_EQ(a.randomStates.size(), b.randomStates.size());
+    for (std::size_t i = 0; i < a.randomStates.size(); ++i) {
+        EXPECT_EQ(a.randomStates[i].frame, b.randomStates[i].frame);
+        EXPECT_EQ(a.randomStates[i].state, b.randomStates[i].state);
+    }
+    EXPECT_EQ(a.outcome, b.outcome);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.score[2], b.score[2]);
+}
+
+std::string decodeError(const std::vector<uint8_t>& bytes) {
+    Replay r;
+    std::string error;
+    if (decodeReplay(bytes.data(), bytes.size(), r, error)) return "(accepted)";
+    return error;
+}
+
+// The checksum written anew after a patch, so that the check behind it is reached.
+void fixChecksum(std::vector<uint8_t>& bytes) {
+    const uint32_t crc = replayChecksum(bytes.data(), bytes.size() - 4);
+    for (int k = 0; k < 4; ++k) bytes[bytes.size() - 4 + k] = static_cast<uint8_t>(crc >> (8 * k));
+}
+
+void put32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// Where the three counts stand in an encoded replay.
+std::size_t countsOffset(const Replay& r) { return 14 + 15 + 1 + r.name[1].size() + 1 + r.name[2].size(); }
+
+TEST(ReplayFile, EveryFieldSurvivesTheRoundTrip) {
+    const Replay original = sample();
+    const std::vector<uint8_t> bytes = encodeReplay(original);
+    Replay back;
+    std::string error;
+    ASSERT_TRUE(decodeReplay(bytes.data(), bytes.size(), back, error)) << error;
+    expectSame(back, original);
+    // The layout's fixed places.
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "BKREPLAY");
+    EXPECT_EQ(bytes[8] | (bytes[9] << 8), replayFormatVersion);
+    EXPECT_EQ(static_cast<std::size_t>(bytes[10] | (bytes[11] << 8) | (bytes[12] << 16) | (bytes[13] << 24)),
+              bytes.size());
+    EXPECT_EQ(bytes.size(), countsOffset(original) + 12 + 3 * 2 + 2 * 4 + 2 * 12 + 4);
+}
+
+TEST(ReplayFile, KeyBitsFollowTheRulesKeys) {
+    const uint8_t codes[] = {scan::up, scan::left, scan::right, scan::down, scan::p,
+                             scan::w,  scan::a,    scan::s,     scan::d,    scan::tab};
+    for (int bit = 0; bit < 10; ++bit) EXPECT_EQ(replayKeyBit(codes[bit]), bit) << int(codes[bit]);
+    EXPECT_EQ(replayKeyBit(scan::esc), -1);
+    EXPECT_EQ(replayKeyBit(scan::enter), -1);
+    const uint16_t frame = replayFrame(0x201, 59);
+    EXPECT_EQ(replayFrameKeys(frame), 0x201);
+    EXPECT_EQ(replayFrameSecond(frame), 59);
+}
+
+TEST(ReplayFile, EveryShortenedFileIsCutShort) {
+    const std::vector<uint8_t> bytes = encodeReplay(sample());
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_NE(decodeError(part).find("cut short"), std::string::npos) << n << ": " << decodeError(part);
+    }
+}
+
+TEST(ReplayFile, ForeignDamagedAndInconsistentFilesAreRefused) {
+    const Replay r = sample();
+    const std::size_t counts = countsOffset(r);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"another format", [](auto& b) { b[0] = 'P'; }, "not a Brummelikasto replay"},
+        {"a later version", [](auto& b) { b[8] = 2; }, "version 2 is not supported"},
+        {"bytes appended", [](auto& b) { b.push_back(0); }, "1 bytes past its end"},
+        {"a length too small for a replay",
+         [](auto& b) {
+             b.resize(20);
+             put32(b, 10, 20);
+         },
+         "too short for a replay"},
+        {"a changed frame", [counts](auto& b) { b[counts + 12] ^= 1; }, "damaged"},
+        {"a changed checksum", [](auto& b) { b.back() ^= 0x80; }, "damaged"},
+        {"a frame count past the end", [counts](auto& b) { put32(b, counts, 0x7FFFFFFF); },
+         "frame count (2147483647) runs past the end"},
+        {"a seed count past the end", [counts](auto& b) { put32(b, counts + 4, 0xFFFFFFFF); },
+         "seed count (4294967295) runs past the end"},
+        {"a random state count past the end", [counts](auto& b) { put32(b, counts + 8, 3); },
+         "random state count (3) runs past the end"},
+        {"counts that leave bytes over", [counts](auto& b) { put32(b, counts, 1); }, "4 stray bytes"},
+        {"an unknown end",
+         [](auto& b) {
+             b[26] = 2;
+             fixChecksum(b);
+         },
+         "ends in an unknown way"},
+        {"unknown option bits",
+         [](auto& b) {
+             b[17] |= 0x20;
+             fixChecksum(b);
+         },
+         "unknown option bits"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = encodeReplay(r);
+        c.change(bytes);
+        EXPECT_NE(decodeError(bytes).find(c.says), std::string::npos) << c.what << ": " << decodeError(bytes);
+    }
+}
+
+TEST(ReplayFile, ValuesTheGameNeverWritesAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(Replay&)> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"arena 0", [](Replay& r) { r.arena = 0; }, "arena 0"},
+        {"arena 5", [](Replay& r) { r.arena = 5; }, "arena 5"},
+        {"paddle 17", [](Replay& r) { r.paddle[2] = 17; }, "player 2 paddle 17"},
+        {"paddle 0", [](Replay& r) { r.paddle[1] = 0; }, "player 1 paddle 0"},
+        {"a pace over 1000", [](Replay& r) { r.fps = 1001; }, "1001 frames per second"},
+        {"a last second of 60", [](Replay& r) { r.lastSecond = 60; }, "last clock second 60"},
+        {"a flicker position of 51", [](Replay& r) { r.flickerPosition = 51; }, "flicker position"},
+        {"a frame's second of 60", [](Replay& r) { r.frames[1] = replayFrame(0, 60); }, "frame 2 has a clock second"},
+        {"no frame", [](Replay& r) { r.frames.clear(); r.randomStates.clear(); }, "no frame"},
+        {"no kick-off", [](Replay& r) { r.seeds.clear(); }, "no kick-off"},
+        {"random states out of order", [](Replay& r) { r.randomStates[1].frame = 0; }, "out of order"},
+        {"a random state after the last frame", [](Replay& r) { r.randomStates[1].frame = 3; }, "out of order"},
+    };
+    for (const Case& c : cases) {
+        Replay r = sample();
+        c.change(r);
+        const std::vector<uint8_t> bytes = encodeReplay(r);
+        EXPECT_NE(decodeError(bytes).find(c.says), std::string::npos) << c.what << ": " << decodeError(bytes);
+    }
+}
+
+TEST(ReplayFile, FilesGetNewNamesAndAreNeverReplaced) {
+    const std::string folder = makeFolder();
+    ASSERT_FALSE(folder.empty());
+    const Replay r = sample();
+    std::vector<std::string> paths;
+    for (int k = 0; k < 3; ++k) {
+        std::string error;
+        const std::string path = writeReplayFile(folder, r, error);
+        ASSERT_FALSE(path.empty()) << error;
+        paths.push_back(path);
+    }
+    const std::regex name(R"(match-\d{8}-\d{6}-\d+\.bkr)");
+    for (const std::string& path : paths) {
+        EXPECT_TRUE(std::regex_match(std::filesystem::path(path).filename().string(), name)) << path;
+        Replay back;
+        std::string error;
+        ASSERT_TRUE(readReplayFile(path, back, error)) << error;
+        expectSame(back, r);
+    }
+    EXPECT_NE(paths[0], paths[1]);
+    EXPECT_NE(paths[1], paths[2]);
+    EXPECT_NE(paths[0], paths[2]);
+
+    std::string error;
+    EXPECT_TRUE(writeReplayFile(folder + "/missing", r, error).empty());
+    EXPECT_NE(error.find(folder + "/missing/match-"), std::string::npos) << error;
+    Replay back;
+    EXPECT_FALSE(readReplayFile(folder + "/missing/x.bkr", back, error));
+    EXPECT_EQ(error, "cannot read the replay");
+    std::filesystem::remove_all(folder);
+}
+
+// --- Recording and playing back whole matches on the headless platform ---
+
+// Everything of the match state a match can change.
+void expectSameMatch(const MatchState& a, const MatchState& b) {
+    EXPECT_EQ(a.ball.x, b.ball.x);
+    EXPECT_EQ(a.ball.y, b.ball.y);
+    EXPECT_EQ(a.ball.vx, b.ball.vx);
+    EXPECT_EQ(a.ball.vy, b.ball.vy);
+    EXPECT_EQ(a.ball.heightLevel, b.ball.heightLevel);
+    EXPECT_EQ(a.ball.width, b.ball.width);
+    for (int p = 1; p <= 2; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(a.paddle[p].x, b.paddle[p].x);
+        EXPECT_EQ(a.paddle[p].y, b.paddle[p].y);
+        EXPECT_EQ(a.paddle[p].vx, b.paddle[p].vx);
+        EXPECT_EQ(a.paddle[p].vy, b.paddle[p].vy);
+        EXPECT_EQ(a.paddle[p].catchHeld, b.paddle[p].catchHeld);
+        EXPECT_EQ(a.paddle[p].carrying, b.paddle[p].carrying);
+        EXPECT_EQ(a.score[p], b.score[p]);
+    }
+    EXPECT_EQ(a.minutes, b.minutes);
+    EXPECT_EQ(a.seconds, b.seconds);
+    EXPECT_EQ(a.lastSecond, b.lastSecond);
+    EXPECT_EQ(a.goalScored, b.goalScored);
+    EXPECT_EQ(a.refereeState, b.refereeState);
+    EXPECT_EQ(a.clockFrame, b.clockFrame);
+    EXPECT_EQ(a.viewOffset, b.viewOffset);
+    EXPECT_EQ(a.paddleFrictionCount, b.paddleFrictionCount);
+    EXPECT_EQ(a.ballRollCount, b.ballRollCount);
+}
+
+struct MatchEnd {
+    MatchState state;
+    uint64_t random;
+    uint8_t flicker;
+    MatchOutcome outcome;
+};
+
+MatchEnd endNow(MatchOutcome outcome) { return {match, randomState(), flickerPosition, outcome}; }
+
+class ReplayRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!findDataFile(arenaTopBackdrop(1)) || !findDataFile(arenaBottomBackdrop(1)) ||
+            !findDataFile(arenaTopBackdrop(2)) || !findDataFile(arenaBottomBackdrop(2)))
+            GTEST_SKIP() << "the arena backdrops are not built";
+        folder = makeFolder();
+        ASSERT_FALSE(folder.empty());
+        headlessReset();
+        installKeyboard();
+        resetSharedState();
+        resetMatchStateForProgramStart();
+        resetMatchInput();
+        flickerPosition = 0;
+        chosenArena = 1;
+        chosenPaddle[1] = 1;
+        chosenPaddle[2] = 1;
+    }
+    void TearDown() override {
+        resetMatchInput();
+        resetSharedState();
+        headlessReset();
+        for (auto& k : keyState) k.store(0);
+        if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
+    void script(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(headlessLoadScript(text, error)) << error;
+    }
+    // Plays the replay back from a program state unlike the recording's.
+    MatchEnd playBack(const std::string& path, Replay& replay) {
+        std::string error;
+        EXPECT_TRUE(readReplayFile(path, replay, error)) << error;
+        headlessReset(3u * 3600u * 1000u + 123u);
+        for (auto& k : keyState) k.store(0);
+        resetMatchStateForProgramStart();
+        match.lastSecond = 17;
+        match.paddleFrictionCount = 99;
+        match.paddle[1].carrying = 1;
+        flickerPosition = 33;
+        options.showShadows = 0;
+        options.goalKick = 0;
+        playerName[1] = "X";
+        chosenArena = 4;
+        chosenPaddle[1] = chosenPaddle[2] = 9;
+        seedRandom(5);
+        resetMatchInput();
+        playBackReplay(replay);
+        const MatchOutcome outcome = runMatch();
+        return endNow(outcome);
+    }
+    std::string folder;
+};
+
+TEST_F(ReplayRecording, EachMatchPlaysBackToTheSameEndState) {
+    recordMatchesInto(folder);
+    // Match 1: both players steer and catch; a pause in the middle (the menu
+    // draws random numbers between two frames); P is held when the time runs
+    // out, so the catch flag is carried into match 2.
+    script("100 down DOWN\n100 down TAB\n100 down W\n600 down P\n900 up DOWN\n900 down LEFT\n1300 up W\n"
+           "1300 down D\n1500 up P\n1700 up LEFT\n2000 down ESC\n2050 up ESC\n2600 down ENTER\n2650 up ENTER\n"
+           "2700 down RIGHT\n2700 down S\n3500 up RIGHT\n3500 up TAB\n3600 down P\n4000 down UP\n5000 up UP\n");
+    ASSERT_EQ(runMatch(), MatchOutcome::TimeUp);
+    const MatchEnd first = endNow(MatchOutcome::TimeUp);
+    const std::string firstPath = lastRecordedReplayPath();
+    ASSERT_FALSE(firstPath.empty());
+    EXPECT_TRUE(first.state.paddle[1].catchHeld);
+
+    // Match 2, on other choices and options, runs out of time.
+    chosenArena = 2;
+    chosenPaddle[1] = 5;
+    chosenPaddle[2] = 12;
+    options.showReferee = 0;
+    playerName[2] = "ÖRKKI"_cp437;
+    headlessReset(12u * 3600u * 1000u + 300u);
+    script("6000 up P\n6000 down UP\n6000 down A\n9000 up UP\n9000 down TAB\n20000 up TAB\n20000 up A\n");
+    ASSERT_EQ(runMatch(), MatchOutcome::TimeUp);
+    const MatchEnd second = endNow(MatchOutcome::TimeUp);
+    const std::string secondPath = lastRecordedReplayPath();
+    ASSERT_NE(secondPath, firstPath);
+
+    {
+        SCOPED_TRACE("match 2 alone");
+        Replay replay;
+        const MatchEnd shown = playBack(secondPath, replay);
+        EXPECT_EQ(replay.arena, 2);
+        EXPECT_EQ(replay.paddle[1], 5);
+        EXPECT_EQ(replay.paddle[2], 12);
+        EXPECT_EQ(replay.options.showReferee, 0);
+        EXPECT_EQ(replay.name[2], "ÖRKKI"_cp437);
+        EXPECT_EQ(replay.catchHeld[1], 1);
+        EXPECT_EQ(replay.outcome, MatchOutcome::TimeUp);
+        EXPECT_EQ(shown.outcome, MatchOutcome::TimeUp);
+        EXPECT_TRUE(playbackEndedAsRecorded());
+        expectSameMatch(shown.state, second.state);
+        EXPECT_EQ(shown.random, second.random);
+        EXPECT_EQ(shown.flicker, second.flicker);
+        // The setup stays as the replay had it.
+        EXPECT_EQ(chosenArena, 2);
+        EXPECT_EQ(options.showReferee, 0);
+        EXPECT_EQ(options.goalKick, 1);
+        EXPECT_EQ(playerName[1], "PELAAJA1");
+    }
+    {
+        SCOPED_TRACE("match 1 alone");
+        Replay replay;
+        const MatchEnd shown = playBack(firstPath, replay);
+        EXPECT_EQ(replay.randomStates.size(), 1u);
+        EXPECT_EQ(shown.outcome, MatchOutcome::TimeUp);
+        EXPECT_TRUE(playbackEndedAsRecorded());
+        expectSameMatch(shown.state, first.state);
+        EXPECT_EQ(shown.random, first.random) << "the random numbers ran as in the recording";
+        EXPECT_EQ(shown.flicker, first.flicker);
+        // The keys the rules saw are in the frames.
+        int withP = 0, withTab = 0, withW = 0;
+        for (uint16_t frame : replay.frames) {
+            withP += (replayFrameKeys(frame) >> replayKeyBit(scan::p)) & 1;
+            withTab += (replayFrameKeys(frame) >> replayKeyBit(scan::tab)) & 1;
+            withW += (replayFrameKeys(frame) >> replayKeyBit(scan::w)) & 1;
+        }
+        EXPECT_GT(withP, 0);
+        EXPECT_GT(withTab, 0);
+        EXPECT_GT(withW, 0);
+    }
+}
+
+TEST_F(ReplayRecording, APlaybackThatRunsDifferentlyIsNoticed) {
+    recordMatchesInto(folder);
+    ASSERT_EQ(runMatch(), MatchOutcome::TimeUp);
+    Replay recorded;
+    std::string error;
+    ASSERT_TRUE(readReplayFile(lastRecordedReplayPath(), recorded, error)) << error;
+    {
+        SCOPED_TRACE("a frame short: the time never runs out");
+        Replay replay = recorded;
+        replay.frames.pop_back();
+        resetMatchInput();
+        playBackReplay(replay);
+        EXPECT_EQ(runMatch(), MatchOutcome::Quit);
+        EXPECT_FALSE(playbackEndedAsRecorded());
+        EXPECT_FALSE(playbackLeftByViewer());
+    }
+    {
+        SCOPED_TRACE("a frame over: the time runs out before the end");
+        Replay replay = recorded;
+        replay.frames.push_back(replay.frames.back());
+        resetMatchInput();
+        playBackReplay(replay);
+        EXPECT_EQ(runMatch(), MatchOutcome::TimeUp);
+        EXPECT_FALSE(playbackEndedAsRecorded());
+    }
+    {
+        SCOPED_TRACE("as recorded");
+        resetMatchInput();
+        playBackReplay(recorded);
+        EXPECT_EQ(runMatch(), MatchOutcome::TimeUp);
+        EXPECT_TRUE(playbackEndedAsRecorded());
+    }
+}
+
+TEST_F(ReplayRecording, EscLeavesAPlayback) {
+    recordMatchesInto(folder);
+    script("3000 down ESC\n3050 up ESC\n3500 down DOWN\n3550 up DOWN\n3800 down ENTER\n");
+    ASSERT_EQ(runMatch(), MatchOutcome::Quit);
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(readReplayFile(lastRecordedReplayPath(), replay, error)) << error;
+    headlessReset();
+    script("1000 down ESC\n");
+    resetMatchInput();
+    playBackReplay(replay);
+    EXPECT_EQ(runMatch(), MatchOutcome::Quit);
+    EXPECT_TRUE(playbackLeftByViewer());
+    EXPECT_FALSE(playbackEndedAsRecorded());
+    EXPECT_LT(headlessNowMs(), 2500u) << "left at once, with no pause menu";
+}
+
+TEST_F(ReplayRecording, LivePlayRecordsNothing) {
+    script("500 down ESC\n520 up ESC\n700 down DOWN\n750 up DOWN\n900 down ENTER\n");
+    ASSERT_EQ(runMatch(), MatchOutcome::Quit);
+    EXPECT_TRUE(lastRecordedReplayPath().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// --- The command line ---
+
+TEST(ReplayCommandLine, OptionsAreReadAndCheckedTogether) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine({"--record", "records"}, cl, error)) << error;
+    EXPECT_EQ(cl.recordFolder, "records");
+    EXPECT_FALSE(cl.fpsGiven);
+    ASSERT_TRUE(parseCommandLine({"--replay=a.bkr", "--headless", "--frame-log", "f.log", "--fps", "30"}, cl, error))
+        << error;
+    EXPECT_EQ(cl.replayPath, "a.bkr");
+    EXPECT_EQ(cl.platform.frameLogPath, "f.log");
+    EXPECT_TRUE(cl.fpsGiven);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--record"}, "--record needs a folder"},
+        {{"--record="}, "--record needs a folder"},
+        {{"--replay"}, "--replay needs a file name"},
+        {{"--frame-log", "f.log"}, "--frame-log needs --headless"},
+        {{"--record", "r", "--replay", "a.bkr"}, "cannot be used together"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(parseCommandLine(c.args, cl, error)) << c.says;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    const std::string usage = usageText();
+    for (const char* option : {"--record", "--replay", "--frame-log", "F12"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(ReplayCommandLine, AWatchedReplaySetsThePaceAndRunsThroughHeadless) {
+    const std::string folder = makeFolder();
+    Replay r = sample();
+    r.fps = 25;
+    std::string error;
+    const std::string path = writeReplayFile(folder, r, error);
+    ASSERT_FALSE(path.empty()) << error;
+
+    PlatformConfig config;
+    ASSERT_TRUE(loadReplayToWatch(path, config, false, error)) << error;
+    EXPECT_EQ(config.fps, 25);
+    EXPECT_FALSE(config.keepRunningWithoutScript) << "a window";
+
+    config = PlatformConfig{};
+    config.fps = 60;
+    config.headless = true;
+    ASSERT_TRUE(loadReplayToWatch(path, config, true, error)) << error;
+    EXPECT_EQ(config.fps, 60) << "--fps given";
+    EXPECT_TRUE(config.keepRunningWithoutScript);
+
+    config = PlatformConfig{};
+    config.headless = true;
+    config.scriptPath = "keys.txt";
+    ASSERT_TRUE(loadReplayToWatch(path, config, false, error)) << error;
+    EXPECT_FALSE(config.keepRunningWithoutScript) << "the script ends the run";
+
+    EXPECT_FALSE(loadReplayToWatch(folder + "/none.bkr", config, false, error));
+    EXPECT_EQ(error, folder + "/none.bkr: cannot read the replay");
+
+    EXPECT_TRUE(prepareRecordFolder(folder + "/a/b", error)) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/a/b"));
+    EXPECT_FALSE(prepareRecordFolder(path + "/c", error));
+    EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+// Plays the web build in headless Chromium: serves the site folder on
+// 127.0.0.1, loads the page, presses keys as a player would (held for about
+// a tenth of a second) and checks the canvas pixels at each step, from the
+// logo through the greeting, the main menu, the paddle shop, the arena
+// selection and a match to the page's closing state after quitting.
+//
+//   node browser_test.mjs SITE_FOLDER
+//
+// Chromium is the one on PATH (or $CHROMIUM); nothing is downloaded.
+import { chromium } from 'playwright-core';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+const site = path.resolve(process.argv[2] ?? path.join(import.meta.dirname, '../../build-web/site'));
+const W = 320, H = 200;
+
+function fail(message) {
+  throw new Error(message);
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  fail('no Chromium on PATH (Debian package chromium)');
+}
+
+// --- The site, served on this machine only ---
+
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+};
+
+function startServer() {
+  const served = [];
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(site, name);
+    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      served.push({ name, status: 404, bytes: 0 });
+      response.writeHead(404).end();
+      return;
+    }
+    const body = fs.readFileSync(file);
+    served.push({ name, status: 200, bytes: body.length });
+    response.writeHead(200, { 'Content-Type': contentTypes[path.extname(file)] ?? 'application/octet-stream' });
+    response.end(body);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, served })));
+}
+
+// --- Pictures ---
+
+// A 320 x 200 picture as the game decodes it: its palette (6-bit components
+// shown as 8-bit canvas colours) and its 64 000 pixel indices.
+function decodePcx(bytes) {
+  if (bytes.length < 128 + 769 || bytes[1] !== 5 || bytes[2] !== 1 || bytes[bytes.length - 769] !== 12)
+    fail('not a 256-colour PCX picture');
+  const word = (at) => bytes[at] | (bytes[at + 1] << 8);
+  const lines = word(10) - word(6) + 1;
+  const bytesPerLine = word(66);
+  const paletteAt = bytes.length - 768;
+  const palette = [];
+  for (let i = 0; i < 256; ++i) {
+    const entry = [];
+    for (let c = 0; c < 3; ++c) entry.push(Math.floor(((bytes[paletteAt + 3 * i + c] >> 2) * 255 + 31) / 63));
+    palette.push(entry);
+  }
+  const pixels = new Uint8Array(W * H);
+  const end = bytes.length - 769;
+  let at = 128, out = 0;
+  for (let line = 0; line < lines && at < end; ++line) {
+    for (let count = 0; count < bytesPerLine && at < end; ) {
+      const b = bytes[at++];
+      if (b >= 0xc0) {
+        const n = b & 0x3f;
+        const v = bytes[at++];
+        for (let k = 0; k < n; ++k, ++out) if (out < pixels.length) pixels[out] = v;
+        count += n;
+      } else {
+        if (out < pixels.length) pixels[out] = b;
+        ++out;
+        ++count;
+      }
+    }
+  }
+  return { palette, pixels };
+}
+
+class Canvas {
+  constructor(rgba) {
+    this.rgba = rgba;
+  }
+  at(x, y) {
+    const i = 4 * (y * W + x);
+    return [this.rgba[i], this.rgba[i + 1], this.rgba[i + 2]];
+  }
+  is(x, y, colour) {
+    const [r, g, b] = this.at(x, y);
+    return r === colour[0] && g === colour[1] && b === colour[2];
+  }
+  // The share of the pixels of a rectangle (inclusive bounds) that pass.
+  share(x1, y1, x2, y2, test) {
+    let hits = 0, all = 0;
+    for (let y = y1; y <= y2; ++y)
+      for (let x = x1; x <= x2; ++x, ++all) if (test(x, y)) ++hits;
+    return hits / all;
+  }
+  allOf(x1, y1, x2, y2, colour) {
+    return this.share(x1, y1, x2, y2, (x, y) => this.is(x, y, colour)) === 1;
+  }
+  // True when the rectangle shows the picture exactly.
+  shows(picture, x1 = 0, y1 = 0, x2 = W - 1, y2 = H - 1) {
+    return this.share(x1, y1, x2, y2, (x, y) => this.is(x, y, picture.palette[picture.pixels[y * W + x]])) === 1;
+  }
+  sameAs(other, x1 = 0, y1 = 0, x2 = W - 1, y2 = H - 1) {
+    return this.share(x1, y1, x2, y2, (x, y) => {
+      const a = this.at(x, y), b = other.at(x, y);
+      return a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+    }) === 1;
+  }
+  black() {
+    for (let i = 0; i < this.rgba.length; i += 4) if (this.rgba[i] || this.rgba[i + 1] || this.rgba[i + 2]) return false;
+    return true;
+  }
+}
+
+// --- The run ---
+
+const checks = [];
+function check(description) {
+  checks.push(description);
+  console.log(`ok ${checks.length} - ${description}`);
+}
+
+async function main() {
+  for (const name of ['index.html', 'brummelikasto.js', 'brummelikasto.wasm'])
+    if (!fs.existsSync(path.join(site, name))) fail(`${site} lacks ${name}: build it with ./web/build.sh`);
+
+  const { server, served } = await startServer();
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brummelikasto-chromium-'));
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(),
+    headless: true,
+    args,
+    viewport: { width: 1024, height: 800 },
+  });
+  const problems = [];
+  const foreign = [];
+  try {
+    await context.route('**/*', (route) => {
+      const url = route.request().url();
+      if (url.startsWith(origin + '/')) return route.continue();
+      foreign.push(url);
+      return route.abort();
+    });
+    const page = context.pages()[0] ?? (await context.newPage());
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    });
+    await play(page, origin);
+  } finally {
+    await context.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+
+  if (foreign.length) fail(`the page reached beyond its own files: ${foreign.join(', ')}`);
+  const missing = served.filter((entry) => entry.status !== 200);
+  if (missing.length) fail(`the page asked for files the site lacks: ${missing.map((e) => e.name).join(', ')}`);
+  check('the page loaded only its own files');
+  if (problems.length) fail(problems.join('\n'));
+  check('no errors in the page or its console');
+  const total = served.reduce((sum, entry) => sum + entry.bytes, 0);
+  const parts = served.map((entry) => `${entry.name} ${entry.bytes}`).join(', ');
+  console.log(`page size: ${total} bytes loaded (${parts})`);
+  console.log(`browser test passed: ${checks.length} checks`);
+}
+
+async function play(page, origin) {
+  const hold = 80;  // ms a key stays down: less than the menus' 100 ms wait
+  async function tap(key, holdMs = hold) {
+    await page.keyboard.down(key);
+    await page.waitForTimeout(holdMs);
+    await page.keyboard.up(key);
+  }
+  async function canvas() {
+    const base64 = await page.evaluate(() => {
+      const screen = document.getElementById('screen');
+      const data = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      return btoa(text);
+    });
+    return new Canvas(Buffer.from(base64, 'base64'));
+  }
+  // Polls the canvas until the test holds; returns the canvas that passed.
+  async function waitFor(description, test, timeoutMs = 10000) {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      const shown = await canvas();
+      if (test(shown)) return shown;
+      if (Date.now() > until) fail(`timed out waiting for ${description}`);
+      await page.waitForTimeout(40);
+    }
+  }
+  // A packaged data file, read through the page script's own file system.
+  async function dataFile(name) {
+    const base64 = await page.evaluate((file) => {
+      const bytes = FS.readFile(file);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    }, `/data/${name}`);
+    return new Uint8Array(Buffer.from(base64, 'base64'));
+  }
+  const focused = () => page.evaluate(() => document.activeElement?.id ?? null);
+
+  await page.goto(origin + '/');
+  await page.waitForFunction(() => window.Module?.webPage?.running === true, null, { timeout: 20000 });
+  const logo = decodePcx(await dataFile('logo.pcx'));
+  const menu = decodePcx(await dataFile('kauppa.pcx'));
+
+  // The logo, exactly, and the canvas has the keyboard.
+  await waitFor('the logo', (c) => c.shows(logo), 20000);
+  check('the logo is shown exactly as its picture, through its palette');
+  if ((await focused()) !== 'screen') fail(`the canvas lacks the focus on load (${await focused()} has it)`);
+  const box = await page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    const r = screen.getBoundingClientRect();
+    return { width: r.width, height: r.height, left: r.left, top: r.top, innerWidth, innerHeight,
+             rendering: getComputedStyle(screen).imageRendering };
+  });
+  if (Math.abs(box.width / box.height - 4 / 3) > 0.01 || box.left < 0 || box.top < 0 ||
+      box.left + box.width > box.innerWidth + 0.5 || box.top + box.height > box.innerHeight + 0.5 || box.width < 640)
+    fail(`the canvas is not a 4:3 box inside the window: ${JSON.stringify(box)}`);
+  if (box.rendering !== 'pixelated') fail(`the canvas is scaled with ${box.rendering}, not pixelated`);
+  check(`the canvas has the focus and fills a 4:3 box of ${box.width} x ${box.height} with sharp pixels`);
+
+  // The greeting: two message boxes on a black screen in the menu picture's
+  // palette. The logo takes any key; a confirm key held on would close the
+  // first box at once.
+  const c = (index) => menu.palette[index];
+  await tap('KeyA');
+  await waitFor('the first greeting box', (s) =>
+    s.allOf(0, 0, 319, 60, c(0)) && s.allOf(46, 84, 273, 84, c(248)) && s.allOf(47, 85, 272, 85, c(14)) &&
+    s.allOf(47, 86, 47, 115, c(14)) && s.share(48, 86, 272, 115, (x, y) => s.is(x, y, c(12))) > 0.6);
+  check('the first greeting box: fill columns 48 to 272, rows 86 to 115, with its rings');
+  await tap('Space');
+  await waitFor('the second greeting box', (s) =>
+    s.allOf(63, 79, 255, 79, c(14)) && s.allOf(62, 78, 256, 78, c(248)) &&
+    s.share(64, 80, 255, 121, (x, y) => s.is(x, y, c(12))) > 0.6 && s.allOf(50, 90, 56, 110, c(12)));
+  check('the second greeting box over the first, whose ends stay beside it');
+
+  // The main menu: the picture, the panel and the bar on the first item.
+  const menuPanel = (item) => (s) =>
+    s.shows(menu, 0, 130, 319, 199) && s.allOf(98, 68, 251, 68, c(248)) && s.allOf(99, 69, 250, 69, c(14)) &&
+    s.share(101, 61 + 10 * item, 249, 70 + 10 * item, (x, y) =>
+      [212, 213, 214, 248].some((i) => s.is(x, y, c(i)))) === 1;
+  await tap('Enter');
+  await waitFor('the main menu', menuPanel(1));
+  check('the main menu on its picture, the bar on "ALOITA PELI"');
+
+  // The game's keys neither scroll the page nor move the focus.
+  await page.evaluate(() => {
+    const spacer = document.createElement('div');
+    spacer.id = 'spacer';
+    spacer.style.height = '4000px';
+    document.body.appendChild(spacer);
+    window.scrollTo(0, 0);
+  });
+  for (const key of ['Tab', 'Space', 'Backspace', 'ArrowDown', 'ArrowUp', 'Tab', 'ArrowRight', 'ArrowLeft']) {
+    await tap(key);
+    await page.waitForTimeout(200);
+    const where = await page.evaluate(() => ({ y: scrollY, x: scrollX, focus: document.activeElement?.id }));
+    if (where.y !== 0 || where.x !== 0 || where.focus !== 'screen')
+      fail(`${key} scrolled the page or moved the focus: ${JSON.stringify(where)}`);
+    if (key === 'ArrowDown') await waitFor('the bar on the second item', menuPanel(2), 3000);
+    if (key === 'ArrowUp') await waitFor('the bar back on the first item', menuPanel(1), 3000);
+  }
+  await page.evaluate(() => document.getElementById('spacer').remove());
+  check('Tab, Space, Backspace and the arrows reach the game without scrolling or moving the focus');
+
+  // The paddle shop: its still picture, the heading and the spinning paddle.
+  await tap('Enter');
+  const shop = await waitFor('the paddle shop', (s) =>
+    s.shows(menu, 230, 30, 319, 170) && s.shows(menu, 1, 185, 55, 199) && !s.shows(menu, 1, 1, 60, 10) &&
+    !s.shows(menu, 127, 67, 193, 133));
+  check('the paddle shop: its picture, the heading and the paddle');
+  await page.waitForTimeout(150);
+  const spun = await canvas();
+  if (spun.sameAs(shop, 127, 67, 193, 133)) fail('the paddle in the shop does not spin');
+  check('the paddle spins from frame to frame');
+
+  // A held arrow steps through the paddles until the page loses the
+  // keyboard: then the key counts as released.
+  for (const loss of ['window blur', 'page hidden']) {
+    const before = await canvas();
+    await page.keyboard.down('ArrowRight');
+    await waitFor('the next paddle', (s) => !s.sameAs(before, 1, 1, 60, 10), 3000);
+    await page.evaluate((how) => {
+      if (how === 'window blur') {
+        window.dispatchEvent(new Event('blur'));
+      } else {
+        Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+        delete document.visibilityState;
+      }
+    }, loss);
+    await page.waitForTimeout(1000);
+    const settled = await canvas();
+    await page.waitForTimeout(1000);
+    const later = await canvas();
+    await page.keyboard.up('ArrowRight');
+    if (!settled.sameAs(later, 1, 1, 60, 10)) fail(`Right stayed down after the ${loss}`);
+  }
+  check('a key held when the window loses focus or the page is hidden is released');
+
+  // Player 1 takes the paddle on offer, player 2 paddle 1; the heading names the player.
+  const player1 = await canvas();
+  await tap('Enter');
+  await waitFor("player 2's turn", (s) => !s.sameAs(player1, 250, 1, 319, 10), 5000);
+  await page.waitForTimeout(600);
+  await tap('Enter');
+  await waitFor('the arena selection', (s) =>
+    s.shows(menu, 230, 30, 319, 170) && !s.shows(menu, 1, 190, 55, 197) && !s.shows(menu, 139, 59, 221, 141));
+  check('both players chose their paddles; the arena selection follows');
+
+  // A match on the first arena: every pixel in its backdrop's palette at full
+  // strength (not fading), the players steer; then the pause menu.
+  const pitch = decodePcx(await dataFile('btausta2.pcx'));
+  const pitchColours = new Set(pitch.palette.map(String));
+  const inPitchPalette = (s) => s.share(0, 0, 319, 199, (x, y) => pitchColours.has(String(s.at(x, y)))) === 1;
+  await page.waitForTimeout(800);
+  await tap('Enter');
+  await waitFor('the match', (s) => !s.black() && inPitchPalette(s) && !s.shows(menu, 230, 30, 319, 170));
+  await page.waitForTimeout(500);
+  const resting = await canvas();
+  await page.keyboard.down('KeyS');
+  await page.keyboard.down('ArrowDown');
+  await page.waitForTimeout(600);
+  await page.keyboard.up('KeyS');
+  await page.keyboard.up('ArrowDown');
+  const moved = await canvas();
+  if (moved.sameAs(resting)) fail('the match screen did not change while the players steered');
+  check('a match runs and the players steer');
+  const p = (index) => pitch.palette[index];
+  const pause = (item) => (s) =>
+    s.allOf(98, 78, 251, 78, p(248)) && s.allOf(99, 79, 250, 79, p(14)) &&
+    s.share(101, 71 + 10 * item, 249, 80 + 10 * item, (x, y) =>
+      [212, 213, 214, 248].some((i) => s.is(x, y, p(i)))) === 1;
+  await tap('Escape');
+  await waitFor('the pause menu', pause(1));
+  check('Esc pauses the match with its menu');
+  await page.waitForTimeout(150);
+  await tap('ArrowDown');
+  await waitFor('the bar on "POIS PELISTÄ"', pause(2), 3000);
+  await page.waitForTimeout(150);
+  await tap('Enter');
+  await waitFor('the main menu after the match', menuPanel(1), 15000);
+  check('"POIS PELISTÄ" leaves the match for the main menu');
+
+  // Quitting: item 5, then "POIS HETI!".
+  for (let item = 2; item <= 5; ++item) {
+    await tap('ArrowDown');
+    await waitFor(`the bar on item ${item}`, menuPanel(item), 3000);
+    await page.waitForTimeout(150);
+  }
+  await tap('Enter');
+  const confirm = (item) => (s) =>
+    s.allOf(108, 78, 261, 78, c(248)) && s.allOf(109, 79, 260, 79, c(14)) &&
+    s.share(111, 71 + 10 * item, 259, 80 + 10 * item, (x, y) => [212, 213, 214, 248].some((i) => s.is(x, y, c(i)))) === 1;
+  await waitFor('the quit confirmation', confirm(1), 3000);
+  await page.waitForTimeout(150);
+  await tap('ArrowDown');
+  await waitFor('the bar on "POIS HETI!"', confirm(2), 3000);
+  await page.waitForTimeout(150);
+  await tap('Enter');
+  await page.waitForFunction(() => document.body.classList.contains('ended'), null, { timeout: 10000 });
+  const end = await page.evaluate(() => ({
+    text: document.getElementById('end').innerText,
+    endShown: document.getElementById('end').offsetParent !== null,
+    canvasShown: document.getElementById('screen').offsetParent !== null,
+    running: window.Module.webPage.running,
+  }));
+  if (!end.endShown || end.canvasShown || !end.text.includes('KIITOS PELISTÄ!') || !/uudelleen/i.test(end.text))
+    fail(`the closing state is wrong: ${JSON.stringify(end)}`);
+  check('quitting shows "KIITOS PELISTÄ!" with a line to reload, instead of the canvas');
+  const polls = await page.evaluate(() => [window.Module.webPage.polls, window.Module.webPage.presents]);
+  // Enter, as if still held from the game's last menu: no key reaches the
+  // game and nothing on the page takes it (the page is not reloaded).
+  await page.keyboard.down('Enter');
+  await page.waitForTimeout(700);
+  await page.keyboard.up('Enter');
+  const after = await page.evaluate(() => [window.Module.webPage.polls, window.Module.webPage.presents,
+                                           window.Module.webPage.events.length]);
+  if (end.running || after[0] !== polls[0] || after[1] !== polls[1] || after[2] !== 0)
+    fail(`the game still runs after its end: ${JSON.stringify({ end, polls, after })}`);
+  check('after the end nothing of the game runs and no key is taken');
+}
+
+main().catch((error) => {
+  console.error(`browser test FAILED: ${error.message}`);
+  process.exit(1);
+});
