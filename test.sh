@@ -11,27 +11,41 @@ ensure_packages cmake g++ make libsdl2-dev libgtest-dev libbenchmark-dev xvfb xa
 # npm comes with the machine's Node.js; Debian's own npm only where none is.
 command -v npm >/dev/null || ensure_packages npm
 jobs=$(nproc)
+passed=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Runs ctest with the given arguments and adds its count of passed tests.
+run_ctest() {
+    ctest "$@" | tee "$log"
+    local n
+    n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    passed=$((passed + ${n:-0}))
+}
 
 echo "== build and test (release) =="
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+run_ctest --preset default -j "$jobs"
 
 echo "== build and test (address and undefined-behaviour sanitizers) =="
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs" -LE window
+run_ctest --preset sanitize -j "$jobs" -LE window
 
 echo "== the web page in headless Chromium =="
 ./web/build.sh
 (cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund &&
-    timeout 240 node browser_test.mjs ../../build-web/site)
+    timeout 240 node browser_test.mjs ../../build-web/site) | tee "$log"
+n=$(sed -n 's/^browser test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
+passed=$((passed + ${n:-0}))
 
 fuzz_seconds=${FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ] && [ -f fuzz/CMakeLists.txt ]; then
     echo "== fuzzers (${fuzz_seconds}s each) =="
     cmake --preset fuzz >/dev/null
     cmake --build --preset fuzz -j "$jobs"
-    bash fuzz/run-fuzzers.sh build-fuzz "$fuzz_seconds"
+    bash fuzz/run-fuzzers.sh build-fuzz "$fuzz_seconds" | tee "$log"
+    passed=$((passed + $(grep -c ': passed' "$log" || true)))
 fi
 echo "All tests passed."
+echo "summary: $passed passed, 0 failed"

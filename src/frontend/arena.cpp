@@ -27,7 +27,6 @@ uint8_t arenaNameFadeColour(uint8_t zoom) {
 
 namespace {
 
-constexpr uint8_t restZoom = 14;
 constexpr uint8_t switchZoom = 39;
 
 // Each arena's name stands at its own fixed column.
@@ -67,7 +66,7 @@ void runArenaSelection() {
     int asked = 1;
     chosenArena = 1;
     int angle = 0;
-    uint8_t zoom = restZoom;
+    uint8_t zoom = 14;  // at rest
     bool changing = false;
     bool growing = false;
     buildArenaStill();
@@ -85,16 +84,7 @@ void runArenaSelection() {
                 buildArenaStill();
             }
         }
-        if (growing) {
-            if (zoom > restZoom) zoom = static_cast<uint8_t>(zoom - 3);
-            if (zoom <= restZoom) {
-                zoom = restZoom;
-                changing = false;
-                growing = false;
-            }
-        }
-        angle += 10;
-        if (angle > 359) angle = 0;
+        growAndTurn(zoom, changing, growing, angle);
 
         copyPage(Page::BackdropTop, Page::Work);
         const int arena = chosenArena;

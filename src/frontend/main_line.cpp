@@ -18,21 +18,6 @@ namespace {
 
 enum MainMenuItem : uint8_t { PlayItem = 1, OptionsItem = 2, RulesItem = 3, CreditsItem = 4, QuitItem = 5 };
 
-// The keyboard handler, defaults, the ball's flicker pattern, and the files
-// loaded while the loading line stands on the text console.
-void startUp() {
-    installKeyboard();
-    resetSharedState();
-    // Drawn before the generator is first reseeded: the same in every run.
-    makeFlickerPattern();
-    platformConsoleClear();
-    platformConsoleWrite("");
-    platformConsoleWrite("Odotteles hetki kun ladataan krafiikkaa..."_cp437);
-    loadFont();
-    loadStartupAssets();
-    setGraphicsMode();
-}
-
 // The logo until a fresh key press, then the two greeting boxes.
 void showLogoAndGreeting() {
     loadPicture("logo.pcx", Page::Screen);
@@ -78,6 +63,21 @@ void showPictureUntilConfirmed(std::string_view name) {
 }
 
 }  // namespace
+
+// The keyboard handler, defaults, the ball's flicker pattern, and the files
+// loaded while the loading line stands on the text console.
+void startUp() {
+    installKeyboard();
+    resetSharedState();
+    // Drawn before the generator is first reseeded: the same in every run.
+    makeFlickerPattern();
+    platformConsoleClear();
+    platformConsoleWrite("");
+    platformConsoleWrite("Odotteles hetki kun ladataan krafiikkaa..."_cp437);
+    loadFont();
+    loadStartupAssets();
+    setGraphicsMode();
+}
 
 void runGame() {
     startUp();

@@ -41,15 +41,7 @@ bool loadReplayToWatch(const std::string& path, PlatformConfig& config, bool fps
 
 void watchReplay() {
     // The start-up of the game without the logo and the greeting.
-    installKeyboard();
-    resetSharedState();
-    makeFlickerPattern();
-    platformConsoleClear();
-    platformConsoleWrite("");
-    platformConsoleWrite("Odotteles hetki kun ladataan krafiikkaa..."_cp437);
-    loadFont();
-    loadStartupAssets();
-    setGraphicsMode();
+    startUp();
 
     playBackReplay(watched);
     const MatchOutcome outcome = runMatch();

@@ -7,6 +7,9 @@
 #include "common/rounding.h"
 #include "display/stores.h"
 
+// The start-up up to the graphics mode: keyboard, defaults, flicker
+// pattern, the loading line, font and sprites.
+void startUp();
 // Start-up, main menu and exit sequence; never returns.
 [[noreturn]] void runGame();
 // The exit sequence's restoring steps without the fade, then exit code 0
@@ -19,6 +22,24 @@ void runOptionsMenu();
 void runFinalScore();
 
 // Shared by the shop and the arena selection.
+
+// The zoom cycle's second half and the spin, one frame's worth: a growing
+// preview shrinks its zoom by 3 down to the rest zoom 14, where the cycle
+// ends; the angle turns by 10 degrees.
+inline void growAndTurn(uint8_t& zoom, bool& changing, bool& growing, int& angle) {
+    constexpr uint8_t restZoom = 14;
+    if (growing) {
+        if (zoom > restZoom) zoom = static_cast<uint8_t>(zoom - 3);
+        if (zoom <= restZoom) {
+            zoom = restZoom;
+            changing = false;
+            growing = false;
+        }
+    }
+    angle += 10;
+    if (angle > 359) angle = 0;
+}
+
 // Draws value blocks side by side on the top backdrop page: block k covers
 // columns 11k to 11k + 9 and rows top to top + 12.
 void drawStatBar(uint8_t value, int16_t top);

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint8_t restZoom = 14;
 constexpr uint8_t switchZoom = 30;
 
 void drawShadowed(int16_t x, int16_t y, std::string_view text, uint8_t colour) {
@@ -80,16 +79,7 @@ void runPaddleShop() {
                 continue;
             }
         }
-        if (growing) {
-            if (zoom > restZoom) zoom = static_cast<uint8_t>(zoom - 3);
-            if (zoom <= restZoom) {
-                zoom = restZoom;
-                changing = false;
-                growing = false;
-            }
-        }
-        angle += 10;
-        if (angle > 359) angle = 0;
+        growAndTurn(zoom, changing, growing, angle);
 
         drawSpinningPreview(
             [player](int i, int j) {

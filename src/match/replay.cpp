@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "common/new_file.h"
+#include "common/png.h"
 
 namespace {
 
@@ -67,20 +68,7 @@ int replayKeyBit(uint8_t code) {
     return -1;
 }
 
-uint32_t replayChecksum(const uint8_t* data, std::size_t size) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
+uint32_t replayChecksum(const uint8_t* data, std::size_t size) { return crc32(data, size); }
 
 std::vector<uint8_t> encodeReplay(const Replay& r) {
     std::vector<uint8_t> out(magic, magic + sizeof magic);

@@ -38,6 +38,8 @@ void headlessWait(uint32_t ms);
 void headlessPaceFrame();
 void headlessPresentIfChanged();
 uint32_t headlessTimeOfDayMs();
+// Local time of day from the machine's clock, milliseconds since midnight.
+uint32_t localTimeOfDayMs();
 
 #if BRUMMELIKASTO_HAVE_SDL
 // The window backend (sdl.cpp).
@@ -60,7 +62,6 @@ void webPoll();
 void webWait(uint32_t ms);
 void webPaceFrame();
 void webPresentIfChanged();
-uint32_t webTimeOfDayMs();
 uint64_t webElapsedMs();
 // Hands the page its closing state and stops the main line for good.
 [[noreturn]] void webExit(int code);

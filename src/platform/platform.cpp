@@ -110,21 +110,20 @@ void platformPresent() {
     headlessPresentIfChanged();
 }
 
+uint32_t localTimeOfDayMs() {
+    std::timespec ts{};
+    std::timespec_get(&ts, TIME_UTC);
+    std::tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                                 ts.tv_nsec / 1000000) % (24u * 3600u * 1000u);
+}
+
 uint32_t platformTimeOfDayMs() {
-#if defined(__EMSCRIPTEN__)
-    if (platformShared.backend == Backend::Web) return webTimeOfDayMs();
-#endif
-#if BRUMMELIKASTO_HAVE_SDL
-    if (platformShared.backend == Backend::Sdl) {
-        std::timespec ts{};
-        std::timespec_get(&ts, TIME_UTC);
-        std::tm local{};
-        localtime_r(&ts.tv_sec, &local);
-        return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
-                                     ts.tv_nsec / 1000000) % (24u * 3600u * 1000u);
-    }
-#endif
-    return headlessTimeOfDayMs();
+    // The window and the browser follow the machine's clock; headless runs
+    // keep a virtual one.
+    if (platformShared.backend == Backend::Headless) return headlessTimeOfDayMs();
+    return localTimeOfDayMs();
 }
 
 uint64_t platformElapsedMs() {

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 
 #include "platform/backend.h"
 #include "platform/browser_keys.h"
@@ -262,15 +261,6 @@ void webPaceFrame() {
 
 void webPresentIfChanged() {
     if (platformShared.graphics && changed()) present();
-}
-
-uint32_t webTimeOfDayMs() {
-    std::timespec ts{};
-    std::timespec_get(&ts, TIME_UTC);
-    std::tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
-                                 ts.tv_nsec / 1000000) % (24u * 3600u * 1000u);
 }
 
 uint64_t webElapsedMs() { return static_cast<uint64_t>(nowMs() - page.startMs); }
