@@ -196,46 +196,6 @@ Scores readFinalScore(const Shot& shot) {
     return {};
 }
 
-// One attack with the catch key held: from the corner behind the player's
-// own kick-off line, one column of the pitch is swept forwards; a ball caught
-// on the way is carried to the wall, back to the middle of the goal mouth and
-// forwards over the goal line. Each pass takes a further column, so every
-// place the ball can come to rest is reached within a few passes.
-struct AttackKeys {
-    const char* back;
-    const char* forward;
-    const char* left;
-    const char* right;
-};
-
-void attack(Script& s, uint64_t from, uint64_t until, AttackKeys k) {
-    const uint64_t columnShifts[] = {0, 80, 140, 190, 240, 290, 340, 400, 460, 540, 640, 1500};
-    uint64_t t = from;
-    for (int pass = 0; t + 9000 < until; ++pass) {
-        const uint64_t shift = columnShifts[pass % 12];
-        s.down(t, k.back).down(t, k.left).up(t + 1500, k.back).up(t + 1500, k.left);
-        t += 1500;
-        if (shift) s.press(t, k.right, shift);
-        t += shift + 600;
-        s.press(t, k.forward, 650);
-        t += 650 + 500;
-        s.press(t, k.left, 1300);
-        t += 1300;
-        // From the wall at carrying speed: the ball ends up in the goal mouth.
-        s.press(t, k.right, 340);
-        t += 340 + 600;
-        s.press(t, k.forward, 1500);
-        t += 1500;
-    }
-}
-
-// The defender sweeps along its own end wall to and fro, knocking a ball
-// that came to rest there back into play.
-void sweepEndWall(Script& s, uint64_t from, uint64_t until, const char* wall, const char* left, const char* right) {
-    s.down(from, wall);
-    for (uint64_t t = from; t + 3000 < until; t += 3000) s.press(t, left, 1500).press(t + 1500, right, 1500);
-    s.up(until, wall);
-}
 
 // Both players steer through the whole match: in the first half player 2
 // attacks (W, A, S, D, Tab held) while player 1 sweeps the top wall (arrows),

@@ -79,43 +79,6 @@ void playAtRandom(Script& s, uint64_t from, uint64_t until, uint32_t seed) {
         for (int key = 0; key < 5; ++key) set(until, p, key, false);
 }
 
-// Attacks that score: from the corner behind the player's own kick-off line
-// one column of the pitch is swept forwards with the catch key held; a ball
-// caught on the way is carried to the wall, back to the goal mouth and over
-// the goal line. Each pass takes a further column.
-struct AttackKeys {
-    const char* back;
-    const char* forward;
-    const char* left;
-    const char* right;
-};
-
-void attack(Script& s, uint64_t from, uint64_t until, AttackKeys k) {
-    const uint64_t columnShifts[] = {0, 80, 140, 190, 240, 290, 340, 400, 460, 540, 640, 1500};
-    uint64_t t = from;
-    for (int pass = 0; t + 9000 < until; ++pass) {
-        const uint64_t shift = columnShifts[pass % 12];
-        s.down(t, k.back).down(t, k.left).up(t + 1500, k.back).up(t + 1500, k.left);
-        t += 1500;
-        if (shift) s.press(t, k.right, shift);
-        t += shift + 600;
-        s.press(t, k.forward, 650);
-        t += 650 + 500;
-        s.press(t, k.left, 1300);
-        t += 1300;
-        s.press(t, k.right, 340);
-        t += 340 + 600;
-        s.press(t, k.forward, 1500);
-        t += 1500;
-    }
-}
-
-// The defender sweeps its own end wall to and fro.
-void sweepEndWall(Script& s, uint64_t from, uint64_t until, const char* wall, const char* left, const char* right) {
-    s.down(from, wall);
-    for (uint64_t t = from; t + 3000 < until; t += 3000) s.press(t, left, 1500).press(t + 1500, right, 1500);
-    s.up(until, wall);
-}
 
 // The pause menu at t: back into the match at once, or out of it.
 void pauseAndResume(Script& s, uint64_t t) { s.press(t, "ESC").press(t + 600, "ENTER"); }

@@ -14,6 +14,7 @@
 #include "common/shared_state.h"
 #include "display/stores.h"
 #include "glyph_probe.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -152,26 +153,6 @@ TEST_F(DrawText, TextsRunningOffThePageAreClipped) {
     EXPECT_EQ(workPage[199 * 320 + 100], 15);
     EXPECT_EQ(workPage[0 * 320 + 105], 15);
 }
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "brummelikasto-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code e;
-        fs::remove_all(path_, e);
-    }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-private:
-    fs::path path_;
-};
 
 class LoadFont : public ::testing::Test {
 protected:

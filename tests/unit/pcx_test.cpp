@@ -15,6 +15,7 @@
 #include "display/palette.h"
 #include "display/stores.h"
 #include "platform/headless.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -216,27 +217,6 @@ TEST(DecodePcx, FilesFailingTheChecksChangeNothing) {
     EXPECT_TRUE(s.guardIntact());
     EXPECT_EQ(s.page[0], 0xEE);
 }
-
-// A fresh folder of data files, searched alone while the test runs.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "brummelikasto-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code e;
-        fs::remove_all(path_, e);
-    }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-private:
-    fs::path path_;
-};
 
 class LoadPicture : public ::testing::Test {
 protected:

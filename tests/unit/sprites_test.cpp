@@ -16,31 +16,12 @@
 #include "common/shared_state.h"
 #include "display/stores.h"
 #include "platform/headless.h"
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "brummelikasto-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code e;
-        fs::remove_all(path_, e);
-    }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-private:
-    fs::path path_;
-};
 
 // Pixel (x, y) of the test sprite with the given seed; never 0xEE.
 uint8_t spritePixel(int seed, int x, int y) {
