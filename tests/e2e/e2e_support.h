@@ -266,20 +266,25 @@ struct Ink {
     int height() const { return count ? bottom - top + 1 : 0; }
 };
 
+// Widens the ink's box to take in (x, y) and counts the pixel.
+inline void addInk(Ink& ink, int x, int y) {
+    if (ink.count == 0) {
+        ink.left = ink.right = x;
+        ink.top = ink.bottom = y;
+    } else {
+        ink.left = std::min(ink.left, x);
+        ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+    }
+    ++ink.count;
+}
+
 inline Ink findInk(const Shot& shot, Rect r, uint8_t colour) {
     Ink ink;
     forEachPixel(shot, r, [&](int x, int y, uint8_t c) {
         if (c != colour) return;
-        if (ink.count == 0) {
-            ink.left = ink.right = x;
-            ink.top = ink.bottom = y;
-        } else {
-            if (x < ink.left) ink.left = x;
-            if (x > ink.right) ink.right = x;
-            if (y < ink.top) ink.top = y;
-            if (y > ink.bottom) ink.bottom = y;
-        }
-        ++ink.count;
+        addInk(ink, x, y);
     });
     return ink;
 }
@@ -293,16 +298,7 @@ inline Ink findShadowedInk(const Shot& shot, Rect r, uint8_t colour) {
         if (c != colour) return;
         uint8_t below = shot.at(x + 1, y + 1);
         if (below != 0 && below != colour) return;
-        if (ink.count == 0) {
-            ink.left = ink.right = x;
-            ink.top = ink.bottom = y;
-        } else {
-            if (x < ink.left) ink.left = x;
-            if (x > ink.right) ink.right = x;
-            if (y < ink.top) ink.top = y;
-            if (y > ink.bottom) ink.bottom = y;
-        }
-        ++ink.count;
+        addInk(ink, x, y);
     });
     return ink;
 }

@@ -135,21 +135,34 @@ int textWidth(std::string_view text) {
     return sum;
 }
 
-void drawText(Canvas& c, int x, int y, std::string_view text, uint8_t colour) {
+// Walks the first 60 characters of a text as the game draws it: a space moves
+// the pen by 4, every other character with a glyph is handed to onGlyph with
+// the pen's position and then moves it by advance(glyph); characters without
+// a glyph are skipped. Returns where the pen ends.
+template <class Advance, class OnGlyph>
+int layOutText(std::string_view text, Advance advance, OnGlyph onGlyph) {
     int pen = 0;
     for (std::size_t i = 0; i < text.size() && i < 60; ++i) {
         int n = glyphNumber(static_cast<uint8_t>(text[i]));
         if (n == -1) {
             pen += 4;
-            continue;
+        } else if (n >= 0) {
+            const Glyph& g = glyphByNumber(n);
+            onGlyph(g, pen);
+            pen += advance(g);
         }
-        if (n < 0) continue;
-        const Glyph& g = glyphByNumber(n);
-        for (int r = 0; r < 8; ++r)
-            for (int k = 0; k < 6; ++k)
-                if (g.ink[r][k]) c.set(x + pen + k, y + r, colour);
-        pen += g.width + 1;
     }
+    return pen;
+}
+
+void drawText(Canvas& c, int x, int y, std::string_view text, uint8_t colour) {
+    layOutText(
+        text, [](const Glyph& g) { return g.width + 1; },
+        [&](const Glyph& g, int pen) {
+            for (int r = 0; r < 8; ++r)
+                for (int k = 0; k < 6; ++k)
+                    if (g.ink[r][k]) c.set(x + pen + k, y + r, colour);
+        });
 }
 
 void drawShadowedText(Canvas& c, int x, int y, std::string_view text, uint8_t colour, uint8_t shadow) {
@@ -229,32 +242,20 @@ int advanceOf(const Glyph& g, bool tight) {
 }  // namespace
 
 int bigTextWidth(std::string_view text, int scale, bool tight) {
-    int pen = 0;
-    for (std::size_t i = 0; i < text.size() && i < 60; ++i) {
-        int n = glyphNumber(static_cast<uint8_t>(text[i]));
-        if (n == -1) pen += 4;
-        else if (n >= 0) pen += advanceOf(glyphByNumber(n), tight);
-    }
+    int pen = layOutText(text, [tight](const Glyph& g) { return advanceOf(g, tight); }, [](const Glyph&, int) {});
     return (pen - 1) * scale;
 }
 
 Mask bigTextMask(std::string_view text, int scale, bool tight) {
     int w = bigTextWidth(text, 1, tight) + 3;
     Mask m{w, 8, std::vector<uint8_t>(static_cast<std::size_t>(w) * 8, 0)};
-    int pen = 0;
-    for (std::size_t i = 0; i < text.size() && i < 60; ++i) {
-        int n = glyphNumber(static_cast<uint8_t>(text[i]));
-        if (n == -1) {
-            pen += 4;
-            continue;
-        }
-        if (n < 0) continue;
-        const Glyph& g = glyphByNumber(n);
-        for (int r = 0; r < 8; ++r)
-            for (int k = 0; k < 6; ++k)
-                if (g.ink[r][k] && pen + k < w) m.bits[static_cast<std::size_t>(r) * w + pen + k] = 1;
-        pen += advanceOf(g, tight);
-    }
+    layOutText(
+        text, [tight](const Glyph& g) { return advanceOf(g, tight); },
+        [&](const Glyph& g, int pen) {
+            for (int r = 0; r < 8; ++r)
+                for (int k = 0; k < 6; ++k)
+                    if (g.ink[r][k] && pen + k < w) m.bits[static_cast<std::size_t>(r) * w + pen + k] = 1;
+        });
     int s = 1;
     while (scale % (s * 3) == 0) {
         m = scale3x(m);
