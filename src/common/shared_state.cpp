@@ -1,6 +1,8 @@
 #include "common/shared_state.h"
 
 Options options;
+uint8_t chosenArena = 1;
+uint8_t chosenPaddle[3] = {1, 1, 1};
 std::string playerName[3] = {"", "PELAAJA1", "PELAAJA2"};
 int pendingFileError = 0;
 std::string pendingFileErrorName;

@@ -14,6 +14,10 @@ struct Options {
 };
 extern Options options;
 
+// The choices of the shop and the arena selection, handed to the next match.
+extern uint8_t chosenArena;      // 1 to 4
+extern uint8_t chosenPaddle[3];  // chosenPaddle[1], chosenPaddle[2]: 1 to 16
+
 // playerName[1] and playerName[2] (index 0 unused): CP437 texts.
 extern std::string playerName[3];
 

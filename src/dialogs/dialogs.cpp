@@ -155,7 +155,7 @@ uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view
         for (int py = barTop; py <= barTop + 9; ++py)
             for (int px = left + 1; px <= left + 149; ++px) {
                 const int c = screenPixel(px, py);
-                if (c >= 0 && c != itemColour) plot(px, py, static_cast<uint8_t>(214 - randomBelow(3)));
+                if (c >= 0 && c != itemColour) plot(px, py, static_cast<uint8_t>(214 - randomBelow(menuRandom, 3)));
             }
         platformWait(100);
 

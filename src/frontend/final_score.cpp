@@ -11,7 +11,7 @@
 #include "display/palette.h"
 #include "display/stores.h"
 #include "frontend/screens.h"
-#include "match/match_state.h"
+#include "match/match_loop.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void runFinalScore() {
     loadPicture("KAUPPA.PCX", Page::Screen);
 
     const std::string scoreLine =
-        std::to_string(match.score[1]) + std::string("   -   "_cp437) + std::to_string(match.score[2]);
+        std::to_string(matchWorld.state.score[1]) + std::string("   -   "_cp437) + std::to_string(matchWorld.state.score[2]);
     drawCentredShadowed(scoreLine, 159, 95);
     drawCentredShadowed(playerName[1], 80, 65);
     drawCentredShadowed(playerName[2], 240, 65);

@@ -9,7 +9,7 @@
 #include "frontend/cli.h"
 #include "frontend/replay_view.h"
 #include "frontend/screens.h"
-#include "match/match_input.h"
+#include "match/match_loop.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 

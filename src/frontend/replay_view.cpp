@@ -12,10 +12,7 @@
 #include "display/palette.h"
 #include "display/stores.h"
 #include "frontend/screens.h"
-#include "match/match_input.h"
 #include "match/match_loop.h"
-#include "match/match_screen.h"
-#include "match/match_state.h"
 #include "match/replay.h"
 
 namespace {
@@ -49,13 +46,13 @@ void watchReplay() {
     const bool asRecorded = playbackEndedAsRecorded();
     if (!left) {
         if (asRecorded) {
-            std::printf("%s: %d - %d, %s, as recorded\n", watchedPath.c_str(), match.score[1], match.score[2],
+            std::printf("%s: %d - %d, %s, as recorded\n", watchedPath.c_str(), matchWorld.state.score[1], matchWorld.state.score[2],
                         endText(outcome));
         } else {
             std::fprintf(stderr,
                          "brummelikasto: %s: the match went differently from its recording "
                          "(%d - %d, %s; recorded %d - %d, %s)\n",
-                         watchedPath.c_str(), match.score[1], match.score[2], endText(outcome), watched.score[1],
+                         watchedPath.c_str(), matchWorld.state.score[1], matchWorld.state.score[2], endText(outcome), watched.score[1],
                          watched.score[2], endText(watched.outcome));
         }
         std::fflush(stdout);

@@ -1,53 +1,68 @@
-// What the rules take from outside the match state: the keys, the second of
-// the time of day, and the reseed at a kick-off. In live play these read the
-// key-state table and the clock as they are; while a match is recorded they
-// also note what they saw, and a match played back from a replay is fed from
-// the recording instead.
+// Where a match's frame inputs come from, and where they go: the live keys
+// (the keyboard by physical key, and the gamepads, which press keys of the
+// same table), a replay being played back, and the recorder that writes the
+// inputs of a match into a replay file. The rules see none of this: they get
+// one FrameInput per frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "match/match_loop.h"
+#include "match/match_state.h"
 #include "match/replay.h"
 
-// Whether the key is down for the rules.
-bool matchKeyDown(uint8_t code);
-// The second (0 to 59) of the time of day for the clock step. Called once
-// per frame, before anything else of the frame: a frame's record starts here.
-uint16_t matchClockSecond();
-// Reseeds the random generator for a kick-off.
-void matchReseed();
+// --- Live keys ---
 
-// --- Recording and playing back ---
+// The keys (set-1 codes) that play a player's five actions.
+struct PlayerKeys {
+    uint8_t up, down, left, right, grab;
+};
+// playerKeys[1], playerKeys[2]: the arrows and P, W A S D and Tab.
+extern PlayerKeys playerKeys[3];
+// The actions the player's keys hold now.
+uint8_t liveActions(int player);
+// The time-of-day second the clock step sees in live play.
+uint8_t liveSecond();
+// A live kick-off's seed: the time of day in milliseconds.
+uint32_t liveKickOffSeed();
 
-// Back to live play, nothing recorded or played back.
-void resetMatchInput();
-// Every match from now on is written as a replay file into the folder.
-void recordMatchesInto(const std::string& folder);
-// The next match is played back from the replay: its choices, options, names,
-// paddle sprites and carried-over match state are set now.
-void playBackReplay(const Replay& replay);
-bool playingBack();
+// --- Playing back ---
 
-// Called by the match loop.
-// The match begins (before its reset and kick-off).
-void matchInputBegin();
-// While playing back: every recorded frame has been run.
-bool matchInputExhausted();
-// The pause menu closed and the match goes on.
-void matchInputResumed();
-// The match is over; a recorded match is written out here (a failure is
-// reported on the console and the game goes on).
-void matchInputEnd(MatchOutcome outcome);
-// While playing back: the viewer left with Esc before the end.
-void matchInputLeftByViewer();
+struct Playback {
+    const Replay* replay = nullptr;
+    std::size_t nextFrame = 0;
+    std::size_t nextSeed = 0;
+    std::size_t nextState = 0;
+    bool ranOut = false;  // a kick-off found no seed left
+};
 
-// After a playback: whether it ran through every recorded frame, kick-off and
-// random state and ended as the recording did, with the same score.
-bool playbackEndedAsRecorded();
-bool playbackLeftByViewer();
-// The replay being played back.
-const Replay& playbackReplay();
-// The path of the replay file written last, empty if none was.
-const std::string& lastRecordedReplayPath();
+void playbackBegin(Playback& playback, const Replay& replay);
+// The seed of the next kick-off.
+uint32_t playbackSeed(Playback& playback);
+// The next recorded frame's input; false once every frame has been played.
+bool playbackInput(Playback& playback, FrameInput& input);
+// After a frame (or the start of the match): a kick-off used up its seed.
+void playbackFollow(Playback& playback, const FrameReport& report);
+// Whether the playback ran through every recorded frame, kick-off and random
+// state and ended as the recording did, with the same score.
+bool playbackAsRecorded(const Playback& playback, MatchOutcome outcome, const MatchState& state);
+
+// --- Recording ---
+
+struct Recorder {
+    bool active = false;
+    Replay record;
+};
+
+// The match has begun with the kick-off seeded from firstSeed: its setup and
+// the state it carried over from before.
+void recorderBegin(Recorder& recorder, const MatchWorld& world, uint8_t flickerPosition, int fps,
+                   uint32_t firstSeed);
+// One frame of the rules: the inputs the rules read and the seed of a kick-off.
+void recorderFrame(Recorder& recorder, const FrameInput& input, const FrameReport& report);
+// The match is over: the file is written into the folder. Returns its path,
+// or an empty string with the reason in error.
+std::string recorderEnd(Recorder& recorder, MatchOutcome outcome, const MatchState& state,
+                        const std::string& folder, std::string& error);

@@ -1,24 +1,92 @@
 // One match on the screen: the pitch of the chosen arena, then frame after
-// frame of rules, picture and pause key until time runs out or a player leaves.
+// frame of inputs, rules, picture and pause key until time runs out or a
+// player leaves.
 #include "match/match_loop.h"
 
 #include "assets/pcx.h"
+#include "assets/sprites.h"
 #include "common/cp437.h"
+#include "common/log.h"
+#include "common/shared_state.h"
 #include "dialogs/dialogs.h"
 #include "display/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
 #include "match/match_input.h"
-#include "match/match_screen.h"
-#include "match/match_state.h"
 #include "match/tables.h"
 #include "platform/platform.h"
 
+MatchWorld matchWorld = programStartWorld();
+MatchScreen matchScreen;
+
 namespace {
+
+struct MatchLoop {
+    InputSource source[3] = {InputSource::Keys, InputSource::Keys, InputSource::Keys};
+    // Recording
+    std::string folder;
+    Recorder recorder;
+    std::string lastWritten;
+    // Playing back
+    const Replay* replay = nullptr;
+    Playback playback;
+    bool leftByViewer = false;
+    bool asRecorded = false;
+};
+
+MatchLoop loop;
+
+bool playing() { return loop.replay != nullptr; }
+
+MatchSetup setupFromChoices() {
+    MatchSetup setup;
+    setup.arena = chosenArena;
+    setup.paddle[1] = chosenPaddle[1];
+    setup.paddle[2] = chosenPaddle[2];
+    setup.options = options;
+    setSetupName(setup, 1, playerName[1]);
+    setSetupName(setup, 2, playerName[2]);
+    return setup;
+}
+
+// The next frame's input from each player's source; false when a replay
+// has run out of frames.
+bool nextInput(FrameInput& input) {
+    FrameInput recorded;
+    if (playing() && !playbackInput(loop.playback, recorded)) return false;
+    if (playing()) {
+        input = recorded;
+    } else {
+        input = FrameInput{};
+        input.second = liveSecond();
+        input.kickOffSeed = liveKickOffSeed();
+    }
+    for (int p = 1; p <= 2; ++p)
+        input.actions[p] = loop.source[p] == InputSource::Replay ? recorded.actions[p] : liveActions(p);
+    return true;
+}
+
+void follow(const FrameInput& input, const FrameReport& report) {
+    recorderFrame(loop.recorder, input, report);
+    if (playing()) playbackFollow(loop.playback, report);
+    matchScreenFollow(matchScreen, report);
+}
 
 MatchOutcome endMatch(MatchOutcome outcome) {
     platformSetMatchRunning(false);
-    matchInputEnd(outcome);
+    if (loop.recorder.active) {
+        std::string error;
+        const std::string path = recorderEnd(loop.recorder, outcome, matchWorld.state, loop.folder, error);
+        if (path.empty())
+            logError("cannot save the replay: " + error);
+        else
+            loop.lastWritten = path;
+    }
+    if (playing()) {
+        loop.asRecorded = !loop.leftByViewer && playbackAsRecorded(loop.playback, outcome, matchWorld.state);
+        loop.replay = nullptr;
+        for (int p = 1; p <= 2; ++p) loop.source[p] = InputSource::Keys;
+    }
     fadeToBlack();
     return outcome;
 }
@@ -26,31 +94,38 @@ MatchOutcome endMatch(MatchOutcome outcome) {
 }  // namespace
 
 MatchOutcome runMatch() {
-    matchInputBegin();
-    resetMatch();
+    matchWorld.setup = setupFromChoices();
     loadPicture(arenaTopBackdrop(chosenArena), Page::BackdropTop);
     loadPicture(arenaBottomBackdrop(chosenArena), Page::BackdropBottom);
-    kickOff();
+    uint32_t seed = liveKickOffSeed();
+    if (playing()) {
+        playbackBegin(loop.playback, *loop.replay);
+        seed = playbackSeed(loop.playback);
+    }
+    const FrameReport start = startMatch(matchWorld, seed);
+    if (playing()) playbackFollow(loop.playback, start);
+    matchScreenFollow(matchScreen, start);
+    if (!loop.folder.empty())
+        recorderBegin(loop.recorder, matchWorld, matchScreen.flickerPosition, platformConfig().fps, seed);
     platformSetMatchRunning(true);
 
     for (;;) {
+        FrameInput input;
         // A replay ends with its last recorded frame.
-        if (matchInputExhausted()) return endMatch(MatchOutcome::Quit);
-        const FrameResult result = matchFrame();
-        if (result == FrameResult::TimeUp) return endMatch(MatchOutcome::TimeUp);
-        if (result == FrameResult::Restart) {
-            // The kick-off positions are not shown: the next frame moves on from them.
-            kickOff();
-            continue;
-        }
-        drawMatchFrame();
+        if (!nextInput(input)) return endMatch(MatchOutcome::Quit);
+        const FrameReport report = matchFrame(matchWorld, input);
+        follow(input, report);
+        if (report.result == FrameResult::TimeUp) return endMatch(MatchOutcome::TimeUp);
+        // The kick-off positions are not shown: the next frame moves on from them.
+        if (report.result == FrameResult::Restart) continue;
+        drawMatchFrame(matchWorld, matchScreen);
         copyPage(Page::Work, Page::Screen);
         platformPaceFrame();
 
         if (keyDown(scan::esc)) {
-            if (playingBack()) {
+            if (playing()) {
                 // Watching a replay, Esc leaves it.
-                matchInputLeftByViewer();
+                loop.leftByViewer = true;
                 return endMatch(MatchOutcome::Quit);
             }
             platformSetMatchRunning(false);
@@ -58,7 +133,42 @@ MatchOutcome runMatch() {
                 runMenu(100, 80, "TAKAISIN PELIIN"_cp437, "POIS PELISTÄ"_cp437, "", "", "", 1);
             if (choice == 2) return endMatch(MatchOutcome::Quit);
             platformSetMatchRunning(true);
-            matchInputResumed();
         }
     }
+}
+
+void recordMatchesInto(const std::string& folder) { loop.folder = folder; }
+
+const std::string& lastRecordedReplayPath() { return loop.lastWritten; }
+
+void playBackReplay(const Replay& replay) {
+    loop.replay = &replay;
+    loop.leftByViewer = false;
+    loop.asRecorded = false;
+    for (int p = 1; p <= 2; ++p) loop.source[p] = InputSource::Replay;
+    options = replay.options;
+    playerName[1] = replay.name[1];
+    playerName[2] = replay.name[2];
+    chosenArena = replay.arena;
+    MatchState& m = matchWorld.state;
+    for (int p = 1; p <= 2; ++p) {
+        chosenPaddle[p] = replay.paddle[p];
+        loadPaddleSprite(p, replay.paddle[p]);
+        m.paddle[p].catchHeld = replay.catchHeld[p];
+        m.paddle[p].carrying = replay.carrying[p];
+    }
+    m.lastSecond = replay.lastSecond;
+    m.paddleFrictionCount = replay.paddleFrictionCount;
+    m.ballRollCount = replay.ballRollCount;
+    matchScreen.flickerPosition = replay.flickerPosition;
+}
+
+bool playbackLeftByViewer() { return loop.leftByViewer; }
+
+bool playbackEndedAsRecorded() { return loop.asRecorded; }
+
+void resetMatchLoop() {
+    loop = MatchLoop{};
+    matchWorld = programStartWorld();
+    matchScreen = MatchScreen{};
 }

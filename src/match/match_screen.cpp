@@ -10,12 +10,10 @@
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/random.h"
-#include "common/shared_state.h"
 #include "display/stores.h"
 #include "match/match_state.h"
 
 uint8_t flickerPattern[51];
-uint8_t flickerPosition = 0;
 
 namespace {
 
@@ -44,8 +42,8 @@ void shadowRun(int x0, int x1, int y) {
     std::memset(workPage + y * pageWidth + x0, shadowColour, static_cast<std::size_t>(x1 - x0 + 1));
 }
 
-void drawPaddle(int player, int16_t v, int d, bool shadows) {
-    const PaddleState& p = match.paddle[player];
+void drawPaddle(const MatchState& m, int player, int16_t v, int d, bool shadows) {
+    const PaddleState& p = m.paddle[player];
     const uint8_t* sprite = sprites.paddle[player];
     const bool inside = p.x >= 0 && p.x + paddleWidth <= pageWidth;
     for (int j = 0; j < paddleHeight; ++j) {
@@ -72,12 +70,17 @@ std::string decimal(int value) { return std::to_string(value); }
 void makeFlickerPattern() {
     // The draws keep the generator's sequence where the game has it; our
     // generator cannot give the game's own pattern, so the entries are fixed.
-    for (int k = 0; k < 51; ++k) randomBelow(5);
+    for (int k = 0; k < 51; ++k) randomBelow(menuRandom, 5);
     std::memset(flickerPattern, 0, sizeof flickerPattern);
     for (int k : {3, 4, 6, 8, 15, 17, 19, 23, 25, 27, 29, 33}) flickerPattern[k] = 1;
 }
 
-void composePitchView(int16_t v) {
+void matchScreenFollow(MatchScreen& screen, const FrameReport& report) {
+    for (int k = 0; k < report.eventCount; ++k)
+        if (report.events[k].kind == MatchEventKind::KickOff) screen.clockFrame = 1;
+}
+
+void composePitchView(const MatchWorld& world, MatchScreen& screen, int16_t v) {
     if (v < 0) v = 0;
     if (v > 200) v = 200;
 
@@ -87,12 +90,13 @@ void composePitchView(int16_t v) {
     std::memcpy(workPage, backdropTop + static_cast<std::size_t>(v) * pageWidth, topRows * pageWidth);
     std::memcpy(workPage + topRows * pageWidth, backdropBottom, static_cast<std::size_t>(v) * pageWidth);
 
+    const Options& options = world.setup.options;
     const bool shadows = options.showShadows != 0;
-    const BallState& ball = match.ball;
+    const BallState& ball = world.state.ball;
     const int level = levelOf(ball.heightLevel);
 
-    drawPaddle(1, v, paddleShadowDrop[level], shadows);
-    drawPaddle(2, v, paddleShadowDrop[level], shadows);
+    drawPaddle(world.state, 1, v, paddleShadowDrop[level], shadows);
+    drawPaddle(world.state, 2, v, paddleShadowDrop[level], shadows);
 
     const int w = ball.width <= 10 ? ball.width : 10;
     const int h = ball.height <= 10 ? ball.height : 10;
@@ -121,9 +125,10 @@ void composePitchView(int16_t v) {
             if (sprite[i * side + j] == transparent) continue;
             uint8_t colour = ballColour;
             if (moving) {
-                ++flickerPosition;
-                if (flickerPosition >= 51) flickerPosition = 0;
-                colour = flickerPattern[flickerPosition] == 1 ? flickerColour : ballColour;
+                uint8_t& position = screen.flickerPosition;
+                ++position;
+                if (position >= 51) position = 0;
+                colour = flickerPattern[position] == 1 ? flickerColour : ballColour;
             }
             if (inside)
                 workPage[(top + j) * pageWidth + ball.x + i] = colour;
@@ -133,7 +138,9 @@ void composePitchView(int16_t v) {
     }
 }
 
-void drawMatchFrame() {
+void drawMatchFrame(const MatchWorld& world, MatchScreen& screen) {
+    const MatchState& match = world.state;
+    const Options& options = world.setup.options;
     std::string clock = decimal(match.minutes) + ":";
     if (match.seconds < 10) clock += "0";
     clock += decimal(match.seconds);
@@ -141,9 +148,9 @@ void drawMatchFrame() {
     int viewOffset = match.ball.y - 98;
     if (viewOffset < 0) viewOffset = 0;
     if (viewOffset > 199) viewOffset = 199;
-    match.viewOffset = static_cast<int16_t>(viewOffset);
+    screen.viewOffset = static_cast<int16_t>(viewOffset);
 
-    composePitchView(match.viewOffset);
+    composePitchView(world, screen, screen.viewOffset);
 
     drawText(291, 2, clock, 0, Page::Work);
     drawText(290, 1, clock, 15, Page::Work);
@@ -151,8 +158,9 @@ void drawMatchFrame() {
     if (match.goalScored) {
         drawText(2, 2, "MAALI!!"_cp437, 0, Page::Work);
         drawText(1, 1, "MAALI!!"_cp437, 15, Page::Work);
-        match.refereeState = 4;
     }
+    // After a goal the referee shows the goal picture until the kick-off.
+    const int referee = match.goalScored ? 4 : match.refereeState;
 
     const std::string score1 = decimal(match.score[1]);
     const std::string score2 = decimal(match.score[2]);
@@ -168,7 +176,7 @@ void drawMatchFrame() {
     }
 
     if (options.showClock) {
-        const int frame = match.clockFrame;
+        const int frame = screen.clockFrame;
         for (int y = 0; y < 11; ++y) {
             uint8_t* row = workPage + y * pageWidth + 275;
             for (int x = 0; x < 9; ++x) {
@@ -178,11 +186,11 @@ void drawMatchFrame() {
         }
     }
 
-    if (options.showReferee && match.refereeState >= 2 && match.refereeState <= 4) {
+    if (options.showReferee && referee >= 2 && referee <= 4) {
         // Each opaque pixel puts a dark pixel right of it, which the next
         // opaque pixel of the row covers again: a dark edge after each run,
         // at most up to column 319, the last of the page.
-        const int frame = match.refereeState;
+        const int frame = referee;
         for (int y = 0; y < 33; ++y) {
             uint8_t* row = workPage + (160 + y) * pageWidth + 292;
             for (int x = 0; x < 27; ++x) {
@@ -195,7 +203,7 @@ void drawMatchFrame() {
         }
     }
 
-    match.clockFrame = match.clockFrame >= 8 ? 1 : static_cast<uint8_t>(match.clockFrame + 1);
+    screen.clockFrame = screen.clockFrame >= 8 ? 1 : static_cast<uint8_t>(screen.clockFrame + 1);
 
     const int16_t s = options.showPaddles ? 37 : 3;
     drawText(s, 181, score1, 0, Page::Work);

@@ -1,13 +1,24 @@
-// Composition of a match frame on the work page.
+// Composition of a match frame on the work page. The picture keeps its own
+// state, apart from the match world: restoring a saved world never rewinds
+// an animation.
 #pragma once
 
 #include <cstdint>
 
+#include "match/match_state.h"
+
+struct MatchScreen {
+    int16_t viewOffset = 0;      // the pitch row at the top of the window
+    uint8_t clockFrame = 1;      // the clock picture's animation, 1 to 8
+    uint8_t flickerPosition = 0; // where the ball's flicker pattern stands, 0 to 50
+};
+
 extern uint8_t flickerPattern[51];
-extern uint8_t flickerPosition;
 
 void makeFlickerPattern();
+// Follows the frame's events: a kick-off starts the clock picture again.
+void matchScreenFollow(MatchScreen& screen, const FrameReport& report);
 // Pitch window from pitch row v (0 to 200), shadows, paddles, ball.
-void composePitchView(int16_t v);
-// The whole picture of the current match state.
-void drawMatchFrame();
+void composePitchView(const MatchWorld& world, MatchScreen& screen, int16_t v);
+// The whole picture of the match world.
+void drawMatchFrame(const MatchWorld& world, MatchScreen& screen);

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
-#include "common/random.h"
+#include "common/png.h"
 #include "common/rounding.h"
-#include "common/shared_state.h"
-#include "display/keyboard.h"
-#include "match/match_input.h"
+#include "match/match_rules.h"
 #include "match/tables.h"
-
-MatchState match{};
 
 namespace {
 
@@ -30,55 +27,54 @@ constexpr int paddleBottomLimit = 369;
 constexpr int kickOffLine1 = 352;  // paddle 1's lowest row with the goal kick on
 constexpr int kickOffLine2 = 39;   // paddle 2's highest row with the goal kick on
 
-struct PlayerKeys {
-    uint8_t left, right, up, down;
-};
-constexpr PlayerKeys playerKeys[3] = {
-    {0, 0, 0, 0},
-    {scan::left, scan::right, scan::up, scan::down},
-    {scan::a, scan::d, scan::w, scan::s},
-};
+int bounceDivisor(const MatchWorld& w) { return 9 - arenaStats(w.setup.arena).wallBounce; }
 
-int bounceDivisor() { return 9 - arenaStats(chosenArena).wallBounce; }
-
-void addGoal(int player) {
+void addGoal(Frame& f, int player) {
+    MatchState& m = f.world.state;
     // A score stays at 255 rather than wrapping back to 0.
-    if (match.score[player] < 255) ++match.score[player];
-    match.goalScored = 1;
+    if (m.score[player] < 255) ++m.score[player];
+    m.goalScored = 1;
+    report(f, MatchEventKind::Goal, player, m.score[player]);
 }
 
 bool inGoalMouth(const BallState& ball) {
     return ball.x >= goalMouthLeft && ball.x <= goalMouthRightEdge - ball.width;
 }
 
-void ballAgainstWalls() {
-    BallState& ball = match.ball;
-    const int divisor = bounceDivisor();
+// The ball leaves a wall with velocity v reversed and damped.
+void bounceBall(Frame& f, int16_t& v, int divisor) {
+    report(f, MatchEventKind::WallBounce, 0, static_cast<int16_t>(std::abs(int{v})));
+    v = bounceVelocity(v, divisor);
+}
+
+void ballAgainstWalls(Frame& f) {
+    MatchState& m = f.world.state;
+    BallState& ball = m.ball;
+    const int divisor = bounceDivisor(f.world);
     if (ball.x < ballLeftLimit) {
         ball.x = ballLeftLimit;
-        ball.vx = bounceVelocity(ball.vx, divisor);
+        bounceBall(f, ball.vx, divisor);
     }
     if (ball.y < ballTopLimit) {
         ball.y = ballTopLimit;
-        ball.vy = bounceVelocity(ball.vy, divisor);
-        match.refereeState = 2;
+        bounceBall(f, ball.vy, divisor);
+        m.refereeState = 2;
     }
-    if (!match.goalScored && ball.y < topGoalLine && inGoalMouth(ball)) addGoal(2);
+    if (!m.goalScored && ball.y < topGoalLine && inGoalMouth(ball)) addGoal(f, 2);
     if (ball.x > ballRightEdge - ball.width) {
         ball.x = static_cast<int16_t>(ballRightEdge - ball.width);
-        ball.vx = bounceVelocity(ball.vx, divisor);
+        bounceBall(f, ball.vx, divisor);
     }
-    if (!match.goalScored && ball.y > bottomGoalEdge - ball.height && inGoalMouth(ball)) addGoal(1);
+    if (!m.goalScored && ball.y > bottomGoalEdge - ball.height && inGoalMouth(ball)) addGoal(f, 1);
     if (ball.y > ballBottomEdge - ball.height) {
         ball.y = static_cast<int16_t>(ballBottomEdge - ball.height);
-        ball.vy = bounceVelocity(ball.vy, divisor);
-        match.refereeState = 2;
+        bounceBall(f, ball.vy, divisor);
+        m.refereeState = 2;
     }
 }
 
-void setHeightLevel() {
-    BallState& ball = match.ball;
-    const int m = std::max(std::abs(int{ball.vx}), std::abs(int{ball.vy}));
+void setHeightLevel(BallState& ball) {
+    const int m = ballSpeed(ball);
     int level = 6;
     if (m <= 3) level = 1;
     else if (m <= 7) level = 2;
@@ -95,19 +91,19 @@ int16_t limit(int16_t v, int cap) {
     return v;
 }
 
-void capPaddleSpeed(int player) {
-    PaddleState& paddle = match.paddle[player];
-    const PaddleStats stats = paddleStats(chosenPaddle[player]);
+void capPaddleSpeed(MatchWorld& w, int player) {
+    PaddleState& paddle = w.state.paddle[player];
+    const PaddleStats stats = paddleStats(w.setup.paddle[player]);
     const int cap = paddle.carrying ? stats.carrySpeed : stats.speed;
     paddle.vx = limit(paddle.vx, cap);
     paddle.vy = limit(paddle.vy, cap);
 }
 
-void paddlesAgainstWalls() {
-    PaddleState& p1 = match.paddle[1];
-    PaddleState& p2 = match.paddle[2];
-    const int divisor = bounceDivisor();
-    const bool goalKick = options.goalKick != 0;
+void paddlesAgainstWalls(MatchWorld& w) {
+    PaddleState& p1 = w.state.paddle[1];
+    PaddleState& p2 = w.state.paddle[2];
+    const int divisor = bounceDivisor(w);
+    const bool goalKick = w.setup.options.goalKick != 0;
     const int limit1 = goalKick ? kickOffLine1 : paddleBottomLimit;
     const int limit2 = goalKick ? kickOffLine2 : paddleTopLimit;
     if (p1.x < paddleLeftLimit) {
@@ -144,26 +140,121 @@ void paddlesAgainstWalls() {
     }
 }
 
-// Speed a held direction key adds per frame.
-int accelerationGain(int player) {
-    const int k = paddleStats(chosenPaddle[player]).acceleration;
+// Speed a held direction adds per frame.
+int accelerationGain(const MatchWorld& w, int player) {
+    const int k = paddleStats(w.setup.paddle[player]).acceleration;
     int a = k < 4 ? roundHalfEven(k / 5.0) : roundHalfEven(k / 3.0);
     return a < 1 ? 1 : a;
 }
 
-void accelerate(int player) {
-    PaddleState& paddle = match.paddle[player];
-    const PlayerKeys& keys = playerKeys[player];
-    const int a = accelerationGain(player);
-    if (matchKeyDown(keys.left)) paddle.vx = static_cast<int16_t>(paddle.vx - a);
-    if (matchKeyDown(keys.right)) paddle.vx = static_cast<int16_t>(paddle.vx + a);
-    if (matchKeyDown(keys.up)) paddle.vy = static_cast<int16_t>(paddle.vy - a);
-    if (matchKeyDown(keys.down)) paddle.vy = static_cast<int16_t>(paddle.vy + a);
+void accelerate(Frame& f, int player) {
+    PaddleState& paddle = f.world.state.paddle[player];
+    const int a = accelerationGain(f.world, player);
+    if (actionHeld(f, player, action::left)) paddle.vx = static_cast<int16_t>(paddle.vx - a);
+    if (actionHeld(f, player, action::right)) paddle.vx = static_cast<int16_t>(paddle.vx + a);
+    if (actionHeld(f, player, action::up)) paddle.vy = static_cast<int16_t>(paddle.vy - a);
+    if (actionHeld(f, player, action::down)) paddle.vy = static_cast<int16_t>(paddle.vy + a);
 }
 
 void move(int16_t& position, int16_t velocity) { position = static_cast<int16_t>(position + velocity); }
 
+// The frame's rules up to its result; the events go into f.
+FrameResult runFrame(Frame& f) {
+    MatchWorld& w = f.world;
+    MatchState& m = w.state;
+    BallState& ball = m.ball;
+    PaddleState& p1 = m.paddle[1];
+    PaddleState& p2 = m.paddle[2];
+    const ArenaStats arena = arenaStats(w.setup.arena);
+
+    // The clock follows the time of day, one second per change of its second.
+    const uint16_t second = f.input.second;
+    if (second != m.lastSecond) {
+        m.seconds = static_cast<int16_t>(m.seconds - 1);
+        m.refereeState = 1;
+        if (m.seconds < 0) {
+            m.minutes = static_cast<int16_t>(m.minutes - 1);
+            m.seconds = 59;
+            if (m.minutes < 0) {
+                report(f, MatchEventKind::TimeUp, 0, 0);
+                return FrameResult::TimeUp;
+            }
+        }
+        report(f, MatchEventKind::ClockSecond, 0, static_cast<int16_t>(m.minutes * 60 + m.seconds));
+    }
+    m.lastSecond = second;
+
+    // After a goal the ball slows down; once it rests, a kick-off follows.
+    if (m.goalScored) {
+        ball.vx = stepTowardZero(ball.vx);
+        ball.vy = stepTowardZero(ball.vy);
+        if (ball.vx == 0 && ball.vy == 0) {
+            kickOff(w, f.input.kickOffSeed);
+            report(f, MatchEventKind::KickOff, 0, 0);
+            return FrameResult::Restart;
+        }
+    }
+
+    ++m.paddleFrictionCount;
+    if (m.paddleFrictionCount >= arena.slickness) {
+        p1.vx = stepTowardZero(p1.vx);
+        p1.vy = stepTowardZero(p1.vy);
+        p2.vx = stepTowardZero(p2.vx);
+        p2.vy = stepTowardZero(p2.vy);
+        m.paddleFrictionCount = 0;
+    }
+
+    const int rollPeriod = ball.heightLevel == 1 ? arena.ballRolling : 2;
+    ++m.ballRollCount;
+    if (m.ballRollCount >= rollPeriod) {
+        ball.vx = stepTowardZero(ball.vx);
+        ball.vy = stepTowardZero(ball.vy);
+        m.ballRollCount = 0;
+    }
+
+    move(p1.x, p1.vx);
+    move(p1.y, p1.vy);
+    move(p2.x, p2.vx);
+    move(p2.y, p2.vy);
+    move(ball.x, ball.vx);
+    move(ball.y, ball.vy);
+
+    ballAgainstWalls(f);
+
+    for (int p = 1; p <= 2; ++p) {
+        PaddleState& paddle = m.paddle[p];
+        if (actionHeld(f, p, action::grab)) continue;
+        if (paddle.carrying) f.released[p] = true;
+        paddle.carrying = paddle.catchHeld = 0;
+    }
+
+    contactPhase(f);
+
+    setHeightLevel(ball);
+
+    capPaddleSpeed(w, 1);
+    capPaddleSpeed(w, 2);
+
+    paddlesAgainstWalls(w);
+
+    if (p1.y > 352 && ball.y - ball.height > 352) m.refereeState = 3;
+    if (p2.y < 38 && ball.y < 38) m.refereeState = 3;
+
+    accelerate(f, 1);
+    accelerate(f, 2);
+
+    return FrameResult::Play;
+}
+
 }  // namespace
+
+void report(Frame& f, MatchEventKind kind, int player, int value) {
+    FrameReport& r = f.report;
+    if (r.eventCount >= std::size(r.events)) return;
+    r.events[r.eventCount++] = MatchEvent{kind, static_cast<uint8_t>(player), static_cast<int16_t>(value)};
+}
+
+int ballSpeed(const BallState& ball) { return std::max(std::abs(int{ball.vx}), std::abs(int{ball.vy})); }
 
 int16_t bounceVelocity(int16_t v, int divisor) {
     if (divisor < 1) divisor = 1;
@@ -176,117 +267,67 @@ int16_t stepTowardZero(int16_t v) {
     return v;
 }
 
-void resetMatchStateForProgramStart() { match = MatchState{}; }
-
-void resetMatch() {
-    match.minutes = 5;
-    match.seconds = 0;
-    match.score[1] = 0;
-    match.score[2] = 0;
+MatchWorld programStartWorld() {
+    MatchWorld w;
+    std::memset(&w, 0, sizeof w);
+    w.random = Random{};
+    w.setup = MatchSetup{};
+    return w;
 }
 
-void kickOff() {
-    match.refereeState = 1;
-    matchReseed();
-    BallState& ball = match.ball;
+void kickOff(MatchWorld& w, uint32_t seed) {
+    MatchState& m = w.state;
+    m.refereeState = 1;
+    seedRandom(w.random, seed);
+    BallState& ball = m.ball;
     ball.heightLevel = 1;
     ball.width = ball.height = 5;
     ball.x = 155;
     ball.y = 200;
-    ball.vx = static_cast<int16_t>(static_cast<int>(randomBelow(20)) - 8);
-    ball.vy = static_cast<int16_t>(static_cast<int>(randomBelow(20)) - 8);
-    match.paddle[1].x = 145;
-    match.paddle[1].y = 39;
-    match.paddle[2].x = 145;
-    match.paddle[2].y = 352;
-    match.goalScored = 0;
+    ball.vx = static_cast<int16_t>(static_cast<int>(randomBelow(w.random, 20)) - 8);
+    ball.vy = static_cast<int16_t>(static_cast<int>(randomBelow(w.random, 20)) - 8);
+    m.paddle[1].x = 145;
+    m.paddle[1].y = 39;
+    m.paddle[2].x = 145;
+    m.paddle[2].y = 352;
+    m.goalScored = 0;
     for (int p = 1; p <= 2; ++p) {
-        match.paddle[p].vx = 0;
-        match.paddle[p].vy = 0;
+        m.paddle[p].vx = 0;
+        m.paddle[p].vy = 0;
     }
-    match.clockFrame = 1;
 }
 
-FrameResult matchFrame() {
-    BallState& ball = match.ball;
-    PaddleState& p1 = match.paddle[1];
-    PaddleState& p2 = match.paddle[2];
-    const ArenaStats arena = arenaStats(chosenArena);
+FrameReport startMatch(MatchWorld& world, uint32_t kickOffSeed) {
+    MatchState& m = world.state;
+    m.minutes = 5;
+    m.seconds = 0;
+    m.score[1] = 0;
+    m.score[2] = 0;
+    kickOff(world, kickOffSeed);
+    FrameReport r;
+    r.eventCount = 1;
+    r.events[0] = MatchEvent{MatchEventKind::KickOff, 0, 0};
+    return r;
+}
 
-    // The clock follows the time of day, one second per change of its second.
-    const uint16_t second = matchClockSecond();
-    if (second != match.lastSecond) {
-        match.seconds = static_cast<int16_t>(match.seconds - 1);
-        match.refereeState = 1;
-        if (match.seconds < 0) {
-            match.minutes = static_cast<int16_t>(match.minutes - 1);
-            match.seconds = 59;
-            if (match.minutes < 0) return FrameResult::TimeUp;
-        }
-    }
-    match.lastSecond = second;
+FrameReport matchFrame(MatchWorld& world, const FrameInput& input) {
+    if (input.hasRandomState) world.random.state = input.randomState;
+    Frame f{world, input, FrameReport{}, {}};
+    f.report.result = runFrame(f);
+    return f.report;
+}
 
-    // After a goal the ball slows down; once it rests, a kick-off follows.
-    if (match.goalScored) {
-        ball.vx = stepTowardZero(ball.vx);
-        ball.vy = stepTowardZero(ball.vy);
-        if (ball.vx == 0 && ball.vy == 0) return FrameResult::Restart;
-    }
+uint32_t worldChecksum(const MatchWorld& world) {
+    return crc32(reinterpret_cast<const uint8_t*>(&world), sizeof world);
+}
 
-    ++match.paddleFrictionCount;
-    if (match.paddleFrictionCount >= arena.slickness) {
-        p1.vx = stepTowardZero(p1.vx);
-        p1.vy = stepTowardZero(p1.vy);
-        p2.vx = stepTowardZero(p2.vx);
-        p2.vy = stepTowardZero(p2.vy);
-        match.paddleFrictionCount = 0;
-    }
+std::string_view setupName(const MatchSetup& setup, int player) {
+    return std::string_view(setup.name[player], setup.nameLength[player]);
+}
 
-    const int rollPeriod = ball.heightLevel == 1 ? arena.ballRolling : 2;
-    ++match.ballRollCount;
-    if (match.ballRollCount >= rollPeriod) {
-        ball.vx = stepTowardZero(ball.vx);
-        ball.vy = stepTowardZero(ball.vy);
-        match.ballRollCount = 0;
-    }
-
-    move(p1.x, p1.vx);
-    move(p1.y, p1.vy);
-    move(p2.x, p2.vx);
-    move(p2.y, p2.vy);
-    move(ball.x, ball.vx);
-    move(ball.y, ball.vy);
-
-    ballAgainstWalls();
-
-    if (!matchKeyDown(scan::p)) p1.carrying = p1.catchHeld = 0;
-    if (!matchKeyDown(scan::tab)) p2.carrying = p2.catchHeld = 0;
-
-    if (randomBelow(2) == 0) {
-        catchStep(1);
-        catchStep(2);
-    } else {
-        catchStep(2);
-        catchStep(1);
-    }
-    // A paddle holding its catch key does not push the ball.
-    const int first = randomBelow(2) == 0 ? 1 : 2;
-    const int last = 3 - first;
-    if (!match.paddle[first].catchHeld) contactStep(first);
-    if (!match.paddle[last].catchHeld) contactStep(last);
-
-    setHeightLevel();
-
-    capPaddleSpeed(1);
-    capPaddleSpeed(2);
-
-    paddlesAgainstWalls();
-
-    if (p1.y > 352 && ball.y - ball.height > 352) match.refereeState = 3;
-    if (p2.y < 38 && ball.y < 38) match.refereeState = 3;
-
-    accelerate(1);
-    accelerate(2);
-
-    return FrameResult::Play;
+void setSetupName(MatchSetup& setup, int player, std::string_view name) {
+    const std::size_t n = std::min(name.size(), nameCapacity);
+    std::memset(setup.name[player], 0, nameCapacity);
+    std::memcpy(setup.name[player], name.data(), n);
+    setup.nameLength[player] = static_cast<uint8_t>(n);
 }

@@ -62,10 +62,36 @@ bool fail(std::string& error, std::string reason) {
 
 }  // namespace
 
-int replayKeyBit(uint8_t code) {
-    for (int bit = 0; bit < 10; ++bit)
-        if (replayKeyCodes[bit] == code) return bit;
+namespace {
+
+// Per player, the frame bit of each action: up, down, left, right, catch.
+constexpr int actionBits[3][5] = {{-1, -1, -1, -1, -1}, {0, 3, 1, 2, 4}, {5, 7, 6, 8, 9}};
+constexpr uint8_t actionOrder[5] = {action::up, action::down, action::left, action::right, action::grab};
+
+}  // namespace
+
+int replayActionBit(int player, uint8_t actionBit) {
+    if (player < 1 || player > 2) return -1;
+    for (int k = 0; k < 5; ++k)
+        if (actionOrder[k] == actionBit) return actionBits[player][k];
     return -1;
+}
+
+uint16_t replayKeysOf(const uint8_t actions[3]) {
+    unsigned bits = 0;
+    for (int p = 1; p <= 2; ++p)
+        for (int k = 0; k < 5; ++k)
+            if (actions[p] & actionOrder[k]) bits |= 1u << actionBits[p][k];
+    return static_cast<uint16_t>(bits);
+}
+
+void replayActionsOf(uint16_t keyBits, uint8_t actions[3]) {
+    actions[0] = 0;
+    for (int p = 1; p <= 2; ++p) {
+        actions[p] = 0;
+        for (int k = 0; k < 5; ++k)
+            if ((keyBits >> actionBits[p][k]) & 1) actions[p] = static_cast<uint8_t>(actions[p] | actionOrder[k]);
+    }
 }
 
 uint32_t replayChecksum(const uint8_t* data, std::size_t size) { return crc32(data, size); }

@@ -1,7 +1,7 @@
 // A recorded match and its file: the choices and options the match was
 // played with, the match state it carried over from before, and per frame
-// the keys and the clock second the rules saw, so that the match can be run
-// again frame for frame. The layout is described in docs/replay-format.md.
+// the players' actions and the clock second the rules saw, so that the match
+// can be run again frame for frame. The layout is described in docs/replay-format.md.
 #pragma once
 
 #include <cstddef>
@@ -11,25 +11,28 @@
 
 #include "common/shared_state.h"
 #include "match/match_loop.h"
+#include "match/match_state.h"
 
 inline constexpr uint16_t replayFormatVersion = 1;
 
-// The keys the rules read, in the order of their bits in a frame:
-// player 1's up, left, right, down and P, player 2's W, A, S, D and Tab.
-inline constexpr uint8_t replayKeyCodes[10] = {72, 75, 77, 80, 25, 17, 30, 31, 32, 15};
-// The bit of a key in a frame's key bits; -1 for a key the rules never read.
-int replayKeyBit(uint8_t code);
+// The frame bits of the two players' actions, in the order of the keys that
+// first played them: player 1's up, left, right, down and catch (the arrows
+// and P), player 2's up, left, down, right and catch (W, A, S, D and Tab).
+int replayActionBit(int player, uint8_t actionBit);
+// A frame's key bits from the players' actions (FrameInput::actions), and back.
+uint16_t replayKeysOf(const uint8_t actions[3]);
+void replayActionsOf(uint16_t keyBits, uint8_t actions[3]);
 
-// One frame: bits 0 to 9 the keys down (replayKeyCodes), bits 10 to 15 the
-// time-of-day second (0 to 59) the clock step saw.
+// One frame: bits 0 to 9 the actions held (replayActionBit), bits 10 to 15
+// the time-of-day second (0 to 59) the clock step saw.
 inline uint16_t replayFrame(uint16_t keyBits, uint16_t second) {
     return static_cast<uint16_t>((keyBits & 0x3FF) | (second << 10));
 }
 inline uint16_t replayFrameKeys(uint16_t frame) { return frame & 0x3FF; }
 inline uint16_t replayFrameSecond(uint16_t frame) { return frame >> 10; }
 
-// The random generator's state put back before a frame: where a pause menu
-// drew numbers between two frames of the recorded match.
+// The match generator's state put back before a frame: recordings made
+// while the pause menu drew from the match's generator carry one per pause.
 struct ReplayRandomState {
     uint32_t frame;  // index of the frame before which the state applies
     uint64_t state;

@@ -1,12 +1,9 @@
-// The arena and paddle tables, and the choices the front end hands to the match.
+// The arena and paddle tables.
 #include "match/tables.h"
 
 #include <array>
 
 #include "common/cp437.h"
-
-uint8_t chosenArena = 1;
-uint8_t chosenPaddle[3] = {1, 1, 1};
 
 namespace {
 

@@ -1,5 +1,4 @@
-// The arena and paddle tables and the choices handed from the front end to
-// the match. Numbers are 1-based everywhere.
+// The arena and paddle tables. Numbers are 1-based everywhere.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +35,3 @@ std::string_view arenaBottomBackdrop(int arena);  // "btausta2.pcx" ...
 std::string arenaThumbnailFile(int arena);        // "RATA1.BOO" ...
 std::string paddleSpriteFile(int paddle);         // "LAUTA1.BOO" ...
 
-extern uint8_t chosenArena;     // 1 to 4
-extern uint8_t chosenPaddle[3]; // chosenPaddle[1], chosenPaddle[2]
