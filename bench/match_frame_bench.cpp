@@ -13,11 +13,13 @@
 #include "match/match_screen.h"
 #include "match/match_state.h"
 #include "match/tables.h"
-#include "platform/headless.h"
 
 namespace {
 
 bool assetsReady = false;
+MatchWorld world;
+MatchScreen screen;
+unsigned frameCount = 0;
 
 void setUpMatch() {
     if (!assetsReady) {
@@ -26,27 +28,26 @@ void setUpMatch() {
         pendingFileError = 0;
         assetsReady = true;
     }
-    headlessReset();
-    // The time of day stands still: the clock never runs out.
-    headlessSetTimeOfDayMs(12u * 3600u * 1000u);
-    options = Options{};
-    chosenArena = 1;
-    chosenPaddle[1] = 4;
-    chosenPaddle[2] = 12;
+    world = programStartWorld();
+    world.setup.paddle[1] = 4;
+    world.setup.paddle[2] = 12;
+    screen = MatchScreen{};
     for (std::size_t i = 0; i < pageSize; ++i) {
         backdropTop[i] = static_cast<uint8_t>(i * 7);
         backdropBottom[i] = static_cast<uint8_t>(i * 13);
     }
-    resetMatchStateForProgramStart();
     makeFlickerPattern();
-    resetMatch();
-    kickOff();
+    startMatch(world, 1);
 }
 
 // A new kick-off whenever the ball has stopped or a goal was scored, so that
-// every measured frame shows a moving ball.
-void keepBallInPlay() {
-    if (match.goalScored || (match.ball.vx == 0 && match.ball.vy == 0)) kickOff();
+// every measured frame shows a moving ball. The clock stands still.
+FrameReport nextFrame() {
+    ++frameCount;
+    if (world.state.goalScored || (world.state.ball.vx == 0 && world.state.ball.vy == 0)) kickOff(world, frameCount);
+    FrameInput input;
+    input.kickOffSeed = frameCount;
+    return matchFrame(world, input);
 }
 
 void BM_MemcpyBaseline(benchmark::State& state) {
@@ -63,9 +64,8 @@ BENCHMARK(BM_MemcpyBaseline);
 void BM_MatchFrame(benchmark::State& state) {
     setUpMatch();
     for (auto _ : state) {
-        keepBallInPlay();
-        if (matchFrame() == FrameResult::Play) {
-            drawMatchFrame();
+        if (nextFrame().result == FrameResult::Play) {
+            drawMatchFrame(world, screen);
             copyPage(Page::Work, Page::Screen);
         }
         benchmark::DoNotOptimize(screenStore);
@@ -79,11 +79,10 @@ BENCHMARK(BM_MatchFrame);
 void BM_MatchFrameWithGoalAndReferee(benchmark::State& state) {
     setUpMatch();
     for (auto _ : state) {
-        keepBallInPlay();
-        if (matchFrame() == FrameResult::Play) {
-            match.goalScored = 1;
-            drawMatchFrame();
-            match.goalScored = 0;
+        if (nextFrame().result == FrameResult::Play) {
+            world.state.goalScored = 1;
+            drawMatchFrame(world, screen);
+            world.state.goalScored = 0;
             copyPage(Page::Work, Page::Screen);
         }
         benchmark::DoNotOptimize(screenStore);
