@@ -7,16 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/data_files.h"
 #include "match/match_input.h"
 #include "match/match_state.h"
 #include "match/replay.h"
-
-// No data folder: the paddle sprites of a playback are looked for nowhere.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setDataFolders({});
-    return 0;
-}
 
 namespace {
 
@@ -31,19 +24,23 @@ void check(const uint8_t* data, size_t size) {
     if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
 
     // The rules over at most a few thousand of its frames.
-    resetMatchStateForProgramStart();
-    resetMatchInput();
-    playBackReplay(replay);
-    matchInputBegin();
-    resetMatch();
-    kickOff();
-    for (int frame = 0; frame < 3000 && !matchInputExhausted(); ++frame) {
-        const FrameResult result = matchFrame();
-        if (result == FrameResult::TimeUp) break;
-        if (result == FrameResult::Restart) kickOff();
+    MatchWorld world = programStartWorld();
+    world.setup = replaySetup(replay);
+    replayCarryOver(replay, world.state);
+    Playback playback;
+    playbackBegin(playback, replay);
+    playbackFollow(playback, startMatch(world, playbackSeed(playback)));
+    FrameInput input;
+    MatchOutcome outcome = MatchOutcome::Quit;
+    for (int frame = 0; frame < 3000 && playbackInput(playback, input); ++frame) {
+        const FrameReport report = matchFrame(world, input);
+        playbackFollow(playback, report);
+        if (report.result == FrameResult::TimeUp) {
+            outcome = MatchOutcome::TimeUp;
+            break;
+        }
     }
-    matchInputEnd(MatchOutcome::Quit);
-    resetMatchInput();
+    playbackAsRecorded(playback, outcome, world.state);
 }
 
 }  // namespace

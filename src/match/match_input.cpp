@@ -36,6 +36,27 @@ uint32_t liveKickOffSeed() { return platformTimeOfDayMs(); }
 
 // --- Playing back ---
 
+MatchSetup replaySetup(const Replay& replay) {
+    MatchSetup setup;
+    setup.arena = replay.arena;
+    setup.paddle[1] = replay.paddle[1];
+    setup.paddle[2] = replay.paddle[2];
+    setup.options = replay.options;
+    setSetupName(setup, 1, replay.name[1]);
+    setSetupName(setup, 2, replay.name[2]);
+    return setup;
+}
+
+void replayCarryOver(const Replay& replay, MatchState& state) {
+    for (int p = 1; p <= 2; ++p) {
+        state.paddle[p].catchHeld = replay.catchHeld[p];
+        state.paddle[p].carrying = replay.carrying[p];
+    }
+    state.lastSecond = replay.lastSecond;
+    state.paddleFrictionCount = replay.paddleFrictionCount;
+    state.ballRollCount = replay.ballRollCount;
+}
+
 void playbackBegin(Playback& playback, const Replay& replay) {
     playback = Playback{};
     playback.replay = &replay;

@@ -38,6 +38,11 @@ struct Playback {
     bool ranOut = false;  // a kick-off found no seed left
 };
 
+// The setup a recorded match was played with, and the state it took over
+// from the match before it.
+MatchSetup replaySetup(const Replay& replay);
+void replayCarryOver(const Replay& replay, MatchState& state);
+
 void playbackBegin(Playback& playback, const Replay& replay);
 // The seed of the next kick-off.
 uint32_t playbackSeed(Playback& playback);

@@ -150,16 +150,11 @@ void playBackReplay(const Replay& replay) {
     playerName[1] = replay.name[1];
     playerName[2] = replay.name[2];
     chosenArena = replay.arena;
-    MatchState& m = matchWorld.state;
     for (int p = 1; p <= 2; ++p) {
         chosenPaddle[p] = replay.paddle[p];
         loadPaddleSprite(p, replay.paddle[p]);
-        m.paddle[p].catchHeld = replay.catchHeld[p];
-        m.paddle[p].carrying = replay.carrying[p];
     }
-    m.lastSecond = replay.lastSecond;
-    m.paddleFrictionCount = replay.paddleFrictionCount;
-    m.ballRollCount = replay.ballRollCount;
+    replayCarryOver(replay, matchWorld.state);
     matchScreen.flickerPosition = replay.flickerPosition;
 }
 
