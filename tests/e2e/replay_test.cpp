@@ -135,7 +135,7 @@ TEST(Replay, AFullMatchPlaysBackFrameForFrameToTheSameFinalScore) {
     const uint64_t end = start + 5 * 60 * 1000 + 2 * 1300;
     // Player 2 attacks in the first half, player 1 in the second; at random
     // for a while in between. Two pauses on the way (while no key would
-    // move the menu): the menu draws random numbers between two frames.
+    // move the menu), whose menus draw random numbers between two frames.
     const uint64_t half = start + 140000;
     const uint64_t pause1 = start + 60000, pause2 = start + 120000;
     s.down(start, "TAB").up(half - 1, "TAB");
@@ -160,7 +160,7 @@ TEST(Replay, AFullMatchPlaysBackFrameForFrameToTheSameFinalScore) {
     Replay replay;
     ASSERT_TRUE(readReplay(files[0], replay));
     EXPECT_EQ(replay.outcome, MatchOutcome::TimeUp);
-    EXPECT_EQ(replay.randomStates.size(), 2u) << "one per pause";
+    EXPECT_EQ(replay.randomStates.size(), 0u) << "the pause menu draws from a generator of its own";
     EXPECT_GE(replay.seeds.size(), 1u);
     const std::vector<std::string> recordedFrames = readLines(recorded.path("frames.log"));
     ASSERT_GT(recordedFrames.size(), 17000u) << "five minutes at 60 frames a second";
@@ -221,7 +221,7 @@ TEST(Replay, EachMatchOfASessionPlaysBackOnItsOwn) {
     EXPECT_EQ(second.arena, 2);
     EXPECT_EQ(second.paddle[1], 3);
     EXPECT_EQ(second.paddle[2], 3);
-    EXPECT_EQ(first.randomStates.size(), 1u);
+    EXPECT_EQ(first.randomStates.size(), 0u) << "the pause menu draws from a generator of its own";
 
     std::vector<std::string> shown;
     for (const std::string& file : files) {
