@@ -19,7 +19,7 @@
 #include "display/palette.h"
 #include "display/stores.h"
 #include "frontend/screens.h"
-#include "match/match_state.h"
+#include "match/match_loop.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
@@ -81,8 +81,8 @@ class FinalScore : public FinalScoreScreen, public ::testing::WithParamInterface
 
 TEST_P(FinalScore, DrawsScoreNamesAndPaddlesOnTheShopPicture) {
     const FinalScoreCase& t = GetParam();
-    match.score[1] = t.score1;
-    match.score[2] = t.score2;
+    matchWorld.state.score[1] = t.score1;
+    matchWorld.state.score[2] = t.score2;
     playerName[1] = t.name1;
     playerName[2] = t.name2;
 
@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FinalScoreScreen, AConfirmKeyStillHeldClosesTheScreenAtOnce) {
-    match.score[1] = 2;
-    match.score[2] = 1;
+    matchWorld.state.score[1] = 2;
+    matchWorld.state.score[2] = 1;
     handleKeyboardByte(scan::space);
     const uint64_t before = headlessNowMs();
     runFinalScore();

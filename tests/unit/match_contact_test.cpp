@@ -3,53 +3,47 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "common/random.h"
-#include "common/shared_state.h"
-#include "display/keyboard.h"
 #include "match/match_state.h"
 #include "match/tables.h"
-#include "platform/headless.h"
 
 #include "match_fixture.h"
 
 namespace {
 
-void releaseKeys(std::initializer_list<uint8_t> codes) {
-    for (uint8_t code : codes) keyState[code].store(0);
-}
-
-// Seeds the generator with the first seed for which `draws`, making the same
-// draws as the coming frame, returns true.
-template <class Draws>
-void seedWhere(Draws draws) {
-    for (uint32_t seed = 1; seed < 1000000; ++seed) {
-        seedRandom(seed);
-        if (draws()) {
-            seedRandom(seed);
-            return;
+class MatchContact : public MatchFixture {
+protected:
+    // Seeds the match's generator with the first seed for which `draws`,
+    // making the same draws as the coming frame, returns true.
+    template <class Draws>
+    void seedWhere(Draws draws) {
+        for (uint32_t seed = 1; seed < 1000000; ++seed) {
+            Random trial;
+            seedRandom(trial, seed);
+            if (draws(trial)) {
+                seedRandom(world.random, seed);
+                return;
+            }
         }
+        ADD_FAILURE() << "no seed found";
     }
-    ADD_FAILURE() << "no seed found";
-}
 
-// The coming frame draws the catch order and the contact order as asked
-// (-1: either), and none of its `contacts` shots is scattered.
-void seedFrame(int catchOrder, int contactOrder, int contacts) {
-    const uint32_t chances = 2u * arenaStats(chosenArena).shotAccuracy;
-    seedWhere([&] {
-        const auto catchDraw = static_cast<int>(randomBelow(2));
-        const auto contactDraw = static_cast<int>(randomBelow(2));
-        if (catchOrder >= 0 && catchDraw != catchOrder) return false;
-        if (contactOrder >= 0 && contactDraw != contactOrder) return false;
-        for (int i = 0; i < contacts; ++i)
-            if (randomBelow(chances) == 1) return false;
-        return true;
-    });
-}
-
-using MatchContact = MatchFixture;
+    // The coming frame draws the catch order and the contact order as asked
+    // (-1: either), and none of its `contacts` shots is scattered.
+    void seedFrame(int catchOrder, int contactOrder, int contacts) {
+        const uint32_t chances = 2u * arenaStats(world.setup.arena).shotAccuracy;
+        seedWhere([&](Random& r) {
+            const auto catchDraw = static_cast<int>(randomBelow(r, 2));
+            const auto contactDraw = static_cast<int>(randomBelow(r, 2));
+            if (catchOrder >= 0 && catchDraw != catchOrder) return false;
+            if (contactOrder >= 0 && contactDraw != contactOrder) return false;
+            for (int i = 0; i < contacts; ++i)
+                if (randomBelow(r, chances) == 1) return false;
+            return true;
+        });
+    }
+};
 
 // --- Contact boxes --------------------------------------------------------
 
@@ -72,7 +66,7 @@ TEST_F(MatchContact, ContactBoxesAreAsymmetric) {
     };
     for (const BoxCase& c : cases) {
         placeBall(c.ballX, c.ballY, 0, 0, c.size);
-        EXPECT_EQ(ballInContactBox(c.player), c.inside)
+        EXPECT_EQ(ballInContactBox(match, c.player), c.inside)
             << "player " << c.player << " ball " << c.ballX << "," << c.ballY << " size " << c.size;
     }
 }
@@ -104,8 +98,8 @@ TEST_F(MatchContact, ABallIsCaughtWhereTheFramesMovementLeavesIt) {
         placePaddle(1, 50, 100);
         placePaddle(2, 50, 300);
         placeBall(c.ballX, c.ballY, c.vx, c.vy);
-        holdKeys({c.player == 1 ? scan::p : scan::tab});
-        matchFrame();
+        hold(c.player, action::grab);
+        runFrame();
         const PaddleState& p = match.paddle[c.player];
         EXPECT_EQ(p.catchHeld, 1);
         EXPECT_EQ(p.carrying, c.caught ? 1 : 0);
@@ -113,14 +107,13 @@ TEST_F(MatchContact, ABallIsCaughtWhereTheFramesMovementLeavesIt) {
         EXPECT_EQ(match.ball.y, c.expectY);
         EXPECT_EQ(match.ball.vx, c.expectVx);
         EXPECT_EQ(match.ball.vy, c.expectVy);
-        releaseAllKeys();
     }
 }
 
 TEST_F(MatchContact, PaddleTwoSlowsAHeldBallOneUnitPerFrame) {
-    holdKeys({scan::tab});
+    hold(2, action::grab);
     placeBall(150, 345, -2, 4);
-    matchFrame();
+    runFrame();
     EXPECT_EQ(match.paddle[2].carrying, 1);
     EXPECT_EQ(match.ball.vx, -1);
     EXPECT_EQ(match.ball.vy, 3);
@@ -128,7 +121,7 @@ TEST_F(MatchContact, PaddleTwoSlowsAHeldBallOneUnitPerFrame) {
     EXPECT_EQ(match.ball.y, 347);
     int previous = match.ball.vy;
     for (int frame = 0; frame < 6; ++frame) {
-        matchFrame();
+        runFrame();
         EXPECT_EQ(match.ball.x, 160);
         EXPECT_EQ(match.ball.y, 347);
         EXPECT_LE(match.ball.vy, std::max(previous - 1, 0));
@@ -160,16 +153,16 @@ TEST_F(MatchContact, WhenBothCatchTheSecondCatchNeedsTheFirstsHoldPoint) {
         placePaddle(1, 145, c.paddle1Y);
         placePaddle(2, 145, c.paddle2Y);
         placeBall(160, c.ballY, 0, 0);
-        holdKeys({scan::p, scan::tab});
+        hold(1, action::grab);
+        hold(2, action::grab);
         seedFrame(c.catchOrder, -1, 0);
-        matchFrame();
+        runFrame();
         EXPECT_EQ(match.ball.x, 160);
         EXPECT_EQ(match.ball.y, c.expectBallY);
         EXPECT_EQ(match.paddle[1].carrying, c.carrying1);
         EXPECT_EQ(match.paddle[2].carrying, c.carrying2);
         EXPECT_EQ(match.paddle[1].catchHeld, 1);
         EXPECT_EQ(match.paddle[2].catchHeld, 1);
-        releaseAllKeys();
     }
 }
 
@@ -177,11 +170,11 @@ TEST_F(MatchContact, ACatchDuringTheGoalSlowDownBringsTheKickOffAtOnce) {
     match.goalScored = 1;
     placePaddle(1, 145, 100);
     placeBall(161, 109, 2, -2);
-    holdKeys({scan::p});
-    EXPECT_EQ(matchFrame(), FrameResult::Play);
+    hold(1, action::grab);
+    EXPECT_EQ(runFrame(), FrameResult::Play);
     EXPECT_EQ(match.ball.vx, 0);
     EXPECT_EQ(match.ball.vy, 0);
-    EXPECT_EQ(matchFrame(), FrameResult::Restart);
+    EXPECT_EQ(runFrame(), FrameResult::Restart);
 }
 
 // --- Carrying and the release shot ----------------------------------------
@@ -189,24 +182,24 @@ TEST_F(MatchContact, ACatchDuringTheGoalSlowDownBringsTheKickOffAtOnce) {
 TEST_F(MatchContact, PaddleOneCarriesForwardAndThrowsOnRelease) {
     placePaddle(1, 145, 100);
     placeBall(160, 108, 0, 0);
-    holdKeys({scan::p, scan::down});
+    hold(1, action::grab | action::down);
     for (int frame = 0; frame < 10; ++frame) {
-        matchFrame();
+        runFrame();
         const PaddleState& p = match.paddle[1];
         ASSERT_EQ(p.carrying, 1) << frame;
         ASSERT_EQ(match.ball.x, p.x + 15) << frame;
         ASSERT_EQ(match.ball.y, p.y + 8) << frame;
         ASSERT_EQ(match.ball.vx, 0);
         ASSERT_EQ(match.ball.vy, 0);
-        // Carry speed 4, plus the gain of 1 from the held key.
+        // Carry speed 4, plus the gain of 1 from the held direction.
         ASSERT_LE(p.vy, 5);
     }
     EXPECT_EQ(match.paddle[1].vy, 5);
 
-    releaseKeys({scan::p});
+    release(1, action::grab);
     seedFrame(-1, -1, 1);
     const int before = match.paddle[1].y;
-    matchFrame();
+    runFrame();
     const int moved = match.paddle[1].y - before;
     EXPECT_GE(moved, 4);
     EXPECT_EQ(match.paddle[1].carrying, 0);
@@ -221,18 +214,18 @@ TEST_F(MatchContact, PaddleOneCarriesForwardAndThrowsOnRelease) {
 TEST_F(MatchContact, PaddleTwoCarriesUpfieldAndThrowsOnRelease) {
     placePaddle(2, 145, 300);
     placeBall(160, 295, 0, 0);
-    holdKeys({scan::tab, scan::w});
+    hold(2, action::grab | action::up);
     for (int frame = 0; frame < 10; ++frame) {
-        matchFrame();
+        runFrame();
         const PaddleState& p = match.paddle[2];
         ASSERT_EQ(p.carrying, 1) << frame;
         ASSERT_EQ(match.ball.x, p.x + 15) << frame;
         ASSERT_EQ(match.ball.y, p.y - 5) << frame;
     }
-    releaseKeys({scan::tab});
+    release(2, action::grab);
     seedFrame(-1, -1, 1);
     const int before = match.paddle[2].y;
-    matchFrame();
+    runFrame();
     const int moved = match.paddle[2].y - before;
     EXPECT_LE(moved, -4);
     EXPECT_EQ(match.ball.vy, moved);
@@ -242,9 +235,9 @@ TEST_F(MatchContact, PaddleTwoCarriesUpfieldAndThrowsOnRelease) {
 TEST_F(MatchContact, ACarriedBallFollowsSidewaysMotion) {
     placePaddle(1, 100, 100);
     placeBall(115, 108, 0, 0);
-    holdKeys({scan::p, scan::right});
+    hold(1, action::grab | action::right);
     for (int frame = 0; frame < 12; ++frame) {
-        matchFrame();
+        runFrame();
         ASSERT_EQ(match.ball.x, match.paddle[1].x + 15) << frame;
         ASSERT_EQ(match.ball.y, 108) << frame;
     }
@@ -254,22 +247,22 @@ TEST_F(MatchContact, ACarriedBallFollowsSidewaysMotion) {
 TEST_F(MatchContact, BackingAwayLeavesTheBallButKeepsCarryingUntilRelease) {
     placePaddle(1, 145, 100);
     placeBall(160, 108, 0, 0);
-    holdKeys({scan::p, scan::up});
-    matchFrame();
+    hold(1, action::grab | action::up);
+    runFrame();
     ASSERT_EQ(match.paddle[1].carrying, 1);
-    matchFrame();  // one row up: the ball is no longer in the box
+    runFrame();  // one row up: the ball is no longer in the box
     EXPECT_EQ(match.paddle[1].y, 99);
     EXPECT_EQ(match.ball.y, 108);
     EXPECT_EQ(match.paddle[1].carrying, 1);
     // Still carrying: the carry speed caps the paddle.
-    for (int frame = 0; frame < 8; ++frame) matchFrame();
+    for (int frame = 0; frame < 8; ++frame) runFrame();
     EXPECT_GE(match.paddle[1].vy, -5);
-    // Coming back with the key still down catches the ball again.
-    releaseKeys({scan::up});
-    holdKeys({scan::down});
+    // Coming back with the catch still held catches the ball again.
+    release(1, action::up);
+    hold(1, action::down);
     bool caughtAgain = false;
     for (int frame = 0; frame < 40 && !caughtAgain; ++frame) {
-        matchFrame();
+        runFrame();
         caughtAgain = match.ball.y == match.paddle[1].y + 8 && match.ball.x == 160;
     }
     EXPECT_TRUE(caughtAgain);
@@ -307,7 +300,7 @@ TEST_F(MatchContact, OnlyABallMovingTowardTheFaceIsTurned) {
         placePaddle(c.player, 50, c.player == 1 ? 100 : 300, c.paddleVx, c.paddleVy);
         placeBall(c.ballX, c.ballY, c.vx, c.vy, c.size);
         seedFrame(-1, -1, 1);
-        matchFrame();
+        runFrame();
         EXPECT_EQ(match.ball.y, c.expectY);
         EXPECT_EQ(match.ball.vx, c.expectVx);
         EXPECT_EQ(match.ball.vy, c.expectVy);
@@ -334,7 +327,7 @@ TEST_F(MatchContact, ShotImpulseIsTheNearestIntegerToSpeedTimesKOverThree) {
                 SCOPED_TRACE(testing::Message() << "shot speed " << row.shotSpeed << " s " << speeds[i]
                                                 << " player " << player);
                 SetUp();
-                chosenPaddle[player] = static_cast<uint8_t>(row.paddle);
+                world.setup.paddle[player] = static_cast<uint8_t>(row.paddle);
                 placePaddle(1, 145, 100);
                 placePaddle(2, 145, 300);
                 // Player 1 pushes sideways, player 2 along the pitch.
@@ -346,7 +339,7 @@ TEST_F(MatchContact, ShotImpulseIsTheNearestIntegerToSpeedTimesKOverThree) {
                     placeBall(160, 302, 0, 0);
                 }
                 seedFrame(-1, -1, 1);
-                matchFrame();
+                runFrame();
                 EXPECT_EQ(player == 1 ? match.ball.vx : match.ball.vy, row.impulse[i]);
                 EXPECT_EQ(player == 1 ? match.ball.vy : match.ball.vx, 0);
             }
@@ -356,35 +349,36 @@ TEST_F(MatchContact, ShotImpulseIsTheNearestIntegerToSpeedTimesKOverThree) {
 
 TEST_F(MatchContact, TheImpulseComesInEveryFrameInTheBox) {
     // A paddle pushing sideways at the ball, which stays in the box.
-    chosenPaddle[1] = 2;  // shot speed 2: an impulse of 1 at speed 2
+    world.setup.paddle[1] = 2;  // shot speed 2: an impulse of 1 at speed 2
     placePaddle(1, 145, 100, 2, 0);
     placeBall(160, 104, 0, 0);
     seedFrame(-1, -1, 1);
-    matchFrame();
+    runFrame();
     EXPECT_EQ(match.ball.vx, 1);
     match.paddle[1].vx = 2;
     seedFrame(-1, -1, 1);
-    matchFrame();
+    runFrame();
     EXPECT_EQ(match.ball.vx, 2);
 }
 
 TEST_F(MatchContact, AScatteredShotAddsOffsetsOfMinusFiveToFive) {
-    chosenArena = 4;  // shot accuracy 4: one shot in 8 is scattered
+    world.setup.arena = 4;  // shot accuracy 4: one shot in 8 is scattered
     int scattered = 0;
     for (uint32_t seed = 1; seed < 400; ++seed) {
-        seedRandom(seed);
-        randomBelow(2);
-        randomBelow(2);
-        if (randomBelow(8) != 1) continue;
-        const int offsetX = static_cast<int>(randomBelow(11)) - 5;
-        const int offsetY = static_cast<int>(randomBelow(11)) - 5;
+        Random r;
+        seedRandom(r, seed);
+        randomBelow(r, 2);
+        randomBelow(r, 2);
+        if (randomBelow(r, 8) != 1) continue;
+        const int offsetX = static_cast<int>(randomBelow(r, 11)) - 5;
+        const int offsetY = static_cast<int>(randomBelow(r, 11)) - 5;
         ++scattered;
         SetUp();
-        chosenArena = 4;
+        world.setup.arena = 4;
         placePaddle(1, 145, 100, 3, 0);
         placeBall(160, 104, 0, 0);
-        seedRandom(seed);
-        matchFrame();
+        seedRandom(world.random, seed);
+        runFrame();
         // Shot speed 4: the impulse equals the scattered speed.
         EXPECT_EQ(match.ball.vx, 3 + offsetX) << seed;
         EXPECT_EQ(match.ball.vy, offsetY) << seed;
@@ -400,7 +394,7 @@ TEST_F(MatchContact, BothPaddlesTouchInTheDrawnOrderAndTheSecondHasTheLastWord) 
         placePaddle(2, 145, 104);
         placeBall(160, 109, 0, -3);
         seedFrame(-1, order, 2);
-        matchFrame();
+        runFrame();
         // Paddle 1 first: it turns the ball down, then paddle 2 turns it up.
         EXPECT_EQ(match.ball.y, order == 0 ? 99 : 108);
         EXPECT_EQ(match.ball.vy, order == 0 ? -3 : 3);
@@ -414,42 +408,42 @@ TEST_F(MatchContact, TouchingTheBallOfACarryingOpponentKicksItLoose) {
     for (int toucher = 1; toucher <= 2; ++toucher) {
         for (uint32_t seed = 1; seed < 300; ++seed) {
             // The frame's draws: catch order, contact order, the two kicks, the scatter test.
-            seedRandom(seed);
-            randomBelow(2);
-            randomBelow(2);
-            const int kickY = static_cast<int>(randomBelow(10)) + 1;
-            const int kickX = static_cast<int>(randomBelow(10)) + 1;
-            if (randomBelow(12) == 1) continue;
+            Random r;
+            seedRandom(r, seed);
+            randomBelow(r, 2);
+            randomBelow(r, 2);
+            const int kickY = static_cast<int>(randomBelow(r, 10)) + 1;
+            const int kickX = static_cast<int>(randomBelow(r, 10)) + 1;
+            if (randomBelow(r, 12) == 1) continue;
             SCOPED_TRACE(testing::Message() << "toucher " << toucher << " seed " << seed);
             SetUp();
             placePaddle(1, 145, 100);
             placePaddle(2, 145, 300);
             const int carrier = 3 - toucher;
             match.paddle[carrier].carrying = 1;
-            holdKeys({carrier == 1 ? scan::p : scan::tab});
+            hold(carrier, action::grab);
             if (toucher == 1) placeBall(160, 104, 0, 0);
             else placeBall(160, 302, 0, 0);
-            seedRandom(seed);
-            matchFrame();
+            seedRandom(world.random, seed);
+            runFrame();
             const int sign = toucher == 1 ? 1 : -1;
             ASSERT_EQ(match.ball.vy, sign * kickY);
             ASSERT_EQ(match.ball.vx, sign * kickX);
             lowest = std::min({lowest, kickX, kickY});
             highest = std::max({highest, kickX, kickY});
-            releaseAllKeys();
-        }
+            }
     }
     EXPECT_EQ(lowest, 1);
     EXPECT_EQ(highest, 10);
 }
 
-TEST_F(MatchContact, AnOpponentHoldingTheKeyWithoutTheBallGivesNoKick) {
+TEST_F(MatchContact, AnOpponentHoldingTheCatchWithoutTheBallGivesNoKick) {
     placePaddle(1, 145, 100);
     placePaddle(2, 145, 300);
-    holdKeys({scan::tab});
+    hold(2, action::grab);
     placeBall(160, 104, 0, 0);
     seedFrame(-1, -1, 1);
-    matchFrame();
+    runFrame();
     EXPECT_EQ(match.paddle[2].catchHeld, 1);
     EXPECT_EQ(match.paddle[2].carrying, 0);
     EXPECT_EQ(match.ball.vx, 0);

@@ -1,17 +1,15 @@
-// The frame rules of a match: clock, goal slow-down, friction, motion, walls
-// and goals, height level, speed caps and acceleration.
+// The frame rules of a match: kick-off, clock, goal slow-down, friction,
+// motion, walls and goals, height level, speed caps and acceleration, driven
+// by frame inputs alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
+#include <cstring>
 #include <vector>
 
 #include "common/random.h"
-#include "common/shared_state.h"
-#include "display/keyboard.h"
 #include "match/match_state.h"
 #include "match/tables.h"
-#include "platform/headless.h"
 
 #include "match_fixture.h"
 
@@ -20,19 +18,18 @@ namespace {
 class MatchRules : public MatchFixture {
 protected:
     // Paddles out of the ball's way, in mid-pitch.
-    static void paddlesAside() {
+    void paddlesAside() {
         placePaddle(1, 240, 100);
         placePaddle(2, 240, 300);
     }
-    static int clockSeconds() { return match.minutes * 60 + match.seconds; }
+    int clockSeconds() const { return match.minutes * 60 + match.seconds; }
 };
 
-// --- Kick-off and reset ---------------------------------------------------
+// --- Kick-off and the start of a match ------------------------------------
 
 TEST_F(MatchRules, KickOffSetsItsFieldsAndLeavesTheRest) {
     match.refereeState = 3;
     match.goalScored = 1;
-    match.clockFrame = 6;
     match.minutes = 2;
     match.seconds = 13;
     match.score[1] = 4;
@@ -44,11 +41,10 @@ TEST_F(MatchRules, KickOffSetsItsFieldsAndLeavesTheRest) {
     placePaddle(2, 200, 300, -2, 5);
     for (int p = 1; p <= 2; ++p) match.paddle[p].catchHeld = match.paddle[p].carrying = 1;
 
-    kickOff();
+    kickOff(world, noonMs);
 
     EXPECT_EQ(match.refereeState, 1);
     EXPECT_EQ(match.goalScored, 0);
-    EXPECT_EQ(match.clockFrame, 1);
     EXPECT_EQ(match.ball.x, 155);
     EXPECT_EQ(match.ball.y, 200);
     EXPECT_EQ(match.ball.heightLevel, 1);
@@ -72,24 +68,23 @@ TEST_F(MatchRules, KickOffSetsItsFieldsAndLeavesTheRest) {
     EXPECT_EQ(match.ballRollCount, 2);
 }
 
-TEST_F(MatchRules, KickOffReseedsFromTheTimeOfDay) {
-    headlessSetTimeOfDayMs(noonMs + 4321);
-    kickOff();
+TEST_F(MatchRules, KickOffReseedsFromItsSeed) {
+    kickOff(world, noonMs + 4321);
+    EXPECT_EQ(world.random.lastSeed, noonMs + 4321);
     const int16_t vx = match.ball.vx, vy = match.ball.vy;
-    const uint32_t next = randomBelow(1000000);
-    for (int i = 0; i < 17; ++i) randomBelow(7);
+    const uint32_t next = randomBelow(world.random, 1000000);
+    for (int i = 0; i < 17; ++i) randomBelow(world.random, 7);
 
-    kickOff();
+    kickOff(world, noonMs + 4321);
     EXPECT_EQ(match.ball.vx, vx);
     EXPECT_EQ(match.ball.vy, vy);
-    EXPECT_EQ(randomBelow(1000000), next);
+    EXPECT_EQ(randomBelow(world.random, 1000000), next);
 }
 
 TEST_F(MatchRules, KickOffBallVelocityLiesInMinusEightToEleven) {
     int lowest = 100, highest = -100;
     for (uint32_t ms = 0; ms < 3000; ++ms) {
-        headlessSetTimeOfDayMs(noonMs + ms * 7);
-        kickOff();
+        kickOff(world, noonMs + ms * 7);
         for (int v : {int{match.ball.vx}, int{match.ball.vy}}) {
             ASSERT_GE(v, -8);
             ASSERT_LE(v, 11);
@@ -101,20 +96,43 @@ TEST_F(MatchRules, KickOffBallVelocityLiesInMinusEightToEleven) {
     EXPECT_EQ(highest, 11);
 }
 
-TEST_F(MatchRules, ResetMatchSetsClockAndScoresOnly) {
+TEST_F(MatchRules, StartMatchSetsClockAndScoresThenKicksOff) {
     match.minutes = 0;
     match.seconds = 7;
     match.score[1] = 3;
     match.score[2] = 9;
     match.lastSecond = 42;
     match.refereeState = 3;
-    resetMatch();
+    match.goalScored = 1;
+    match.paddleFrictionCount = 5;
+    match.ballRollCount = 1;
+    match.paddle[1].catchHeld = match.paddle[2].carrying = 1;
+    placeBall(30, 40, 3, 3, 8);
+    MatchWorld kickedOff = world;
+
+    const FrameReport report = startMatch(world, 99);
     EXPECT_EQ(match.minutes, 5);
     EXPECT_EQ(match.seconds, 0);
     EXPECT_EQ(match.score[1], 0);
     EXPECT_EQ(match.score[2], 0);
+    // Carried over from the match before.
     EXPECT_EQ(match.lastSecond, 42);
-    EXPECT_EQ(match.refereeState, 3);
+    EXPECT_EQ(match.paddleFrictionCount, 5);
+    EXPECT_EQ(match.ballRollCount, 1);
+    EXPECT_EQ(match.paddle[1].catchHeld, 1);
+    EXPECT_EQ(match.paddle[2].carrying, 1);
+    // Everything else is the kick-off from the given seed.
+    kickedOff.state.minutes = 5;
+    kickedOff.state.seconds = 0;
+    kickedOff.state.score[1] = kickedOff.state.score[2] = 0;
+    kickOff(kickedOff, 99);
+    EXPECT_EQ(std::memcmp(&world, &kickedOff, sizeof world), 0);
+    EXPECT_EQ(match.refereeState, 1);
+    EXPECT_EQ(match.goalScored, 0);
+
+    EXPECT_EQ(report.result, FrameResult::Play);
+    ASSERT_EQ(report.eventCount, 1);
+    EXPECT_EQ(report.events[0].kind, MatchEventKind::KickOff);
 }
 
 TEST_F(MatchRules, ProgramStartStateHasClearFlagsAndCounters) {
@@ -122,7 +140,7 @@ TEST_F(MatchRules, ProgramStartStateHasClearFlagsAndCounters) {
     match.paddleFrictionCount = 3;
     match.ballRollCount = 1;
     match.paddle[1].catchHeld = match.paddle[2].carrying = 1;
-    resetMatchStateForProgramStart();
+    world = programStartWorld();
     EXPECT_EQ(match.lastSecond, 0);
     EXPECT_EQ(match.paddleFrictionCount, 0);
     EXPECT_EQ(match.ballRollCount, 0);
@@ -132,15 +150,38 @@ TEST_F(MatchRules, ProgramStartStateHasClearFlagsAndCounters) {
     }
 }
 
+TEST_F(MatchRules, ARandomStateInTheInputIsPutInBeforeTheFrame) {
+    // Paddle 1 pushes the ball: the frame draws the orders and the scatter test.
+    placePaddle(1, 145, 100, 3, 0);
+    placeBall(160, 104, 0, 0);
+    const uint64_t state = 0x0123456789ABCDEFull;
+    FrameInput withState = input;
+    withState.hasRandomState = 1;
+    withState.randomState = state;
+
+    MatchWorld given = world;
+    matchFrame(given, withState);
+    MatchWorld putInBefore = world;
+    putInBefore.random.state = state;
+    matchFrame(putInBefore, input);
+    EXPECT_EQ(std::memcmp(&given, &putInBefore, sizeof given), 0);
+
+    // Without the flag the state in the input is not used.
+    withState.hasRandomState = 0;
+    MatchWorld ignored = world;
+    matchFrame(ignored, withState);
+    runFrame();
+    EXPECT_EQ(std::memcmp(&ignored, &world, sizeof world), 0);
+    EXPECT_NE(world.random.state, given.random.state);
+}
+
 // --- Clock ----------------------------------------------------------------
 
 TEST_F(MatchRules, AWholeMatchRunsFromFourFiftyNineToTimeUp) {
     // Program start: lastSecond is 0, and the match begins on second 30.
-    resetMatchStateForProgramStart();
-    resetMatch();
+    world = programStartWorld();
     const uint32_t startMs = noonMs + 30000;
-    headlessSetTimeOfDayMs(startMs);
-    kickOff();
+    startMatch(world, startMs);
 
     int changes = 0;
     uint16_t secondBefore = match.lastSecond;
@@ -148,9 +189,10 @@ TEST_F(MatchRules, AWholeMatchRunsFromFourFiftyNineToTimeUp) {
     int frame = 0;
     for (; frame < 2000; ++frame) {
         const uint32_t now = startMs + 250u * static_cast<uint32_t>(frame);
-        headlessSetTimeOfDayMs(now);
+        setSecond(static_cast<int>((now / 1000) % 60));
+        input.kickOffSeed = now;
         const int shownBefore = clockSeconds();
-        result = matchFrame();
+        result = runFrame();
         if (result == FrameResult::TimeUp) break;
         if ((now / 1000) % 60 != secondBefore) ++changes;
         secondBefore = static_cast<uint16_t>((now / 1000) % 60);
@@ -160,7 +202,6 @@ TEST_F(MatchRules, AWholeMatchRunsFromFourFiftyNineToTimeUp) {
             EXPECT_EQ(match.minutes, 4);
             EXPECT_EQ(match.seconds, 59);
         }
-        if (result == FrameResult::Restart) kickOff();
     }
     ASSERT_EQ(result, FrameResult::TimeUp);
     // Four frames a second: 300 steps after the first frame, then one more.
@@ -173,29 +214,28 @@ TEST_F(MatchRules, AWholeMatchRunsFromFourFiftyNineToTimeUp) {
 struct ClockCase {
     int minutes, seconds;
     uint16_t lastSecond;
-    uint32_t timeOfDayMs;  // after noon
+    int second;  // the time of day's second the frame sees
     int expectMinutes, expectSeconds;
     uint16_t expectLastSecond;
 };
 
 TEST_F(MatchRules, ClockStepsOnceOnAChangeOfTheSecond) {
     const ClockCase cases[] = {
-        {5, 0, 0, 0, 5, 0, 0},          // same second: nothing moves
-        {5, 0, 0, 999, 5, 0, 0},        // still the same second
-        {5, 0, 0, 1000, 4, 59, 1},      // next second
-        {5, 0, 59, 0, 4, 59, 0},        // the minute of the day rolls over
-        {3, 17, 5, 10000, 3, 16, 10},   // ten seconds later: still one step
-        {1, 0, 20, 21000, 0, 59, 21},   // minute boundary
-        {0, 1, 20, 21000, 0, 0, 21},    // down to 0:00
+        {5, 0, 0, 0, 5, 0, 0},        // same second: nothing moves
+        {5, 0, 0, 1, 4, 59, 1},       // next second
+        {5, 0, 59, 0, 4, 59, 0},      // the minute of the day rolls over
+        {3, 17, 5, 10, 3, 16, 10},    // ten seconds later: still one step
+        {1, 0, 20, 21, 0, 59, 21},    // minute boundary
+        {0, 1, 20, 21, 0, 0, 21},     // down to 0:00
     };
     for (const ClockCase& c : cases) {
-        SCOPED_TRACE(c.timeOfDayMs);
+        SCOPED_TRACE(testing::Message() << "second " << c.second << " after " << c.lastSecond);
         match.minutes = static_cast<int16_t>(c.minutes);
         match.seconds = static_cast<int16_t>(c.seconds);
         match.lastSecond = c.lastSecond;
         match.refereeState = 3;
-        headlessSetTimeOfDayMs(noonMs + c.timeOfDayMs);
-        EXPECT_EQ(matchFrame(), FrameResult::Play);
+        setSecond(c.second);
+        EXPECT_EQ(runFrame(), FrameResult::Play);
         EXPECT_EQ(match.minutes, c.expectMinutes);
         EXPECT_EQ(match.seconds, c.expectSeconds);
         EXPECT_EQ(match.lastSecond, c.expectLastSecond);
@@ -210,8 +250,8 @@ TEST_F(MatchRules, TimeUpEndsTheFrameAtOnce) {
     match.lastSecond = 0;
     placeBall(155, 200, 4, 0);
     placePaddle(1, 145, 100, 3, 0);
-    headlessSetTimeOfDayMs(noonMs + 1000);
-    EXPECT_EQ(matchFrame(), FrameResult::TimeUp);
+    setSecond(1);
+    EXPECT_EQ(runFrame(), FrameResult::TimeUp);
     EXPECT_EQ(match.ball.x, 155);
     EXPECT_EQ(match.paddle[1].x, 145);
     EXPECT_EQ(match.lastSecond, 0);
@@ -219,17 +259,16 @@ TEST_F(MatchRules, TimeUpEndsTheFrameAtOnce) {
 }
 
 TEST_F(MatchRules, LastSecondCarriesOverToTheNextMatch) {
-    headlessSetTimeOfDayMs(noonMs + 29000);
-    matchFrame();
+    setSecond(29);
+    runFrame();
     ASSERT_EQ(match.lastSecond, 29);
     // A new match started within the same second shows 5:00 at first.
-    resetMatch();
-    kickOff();
-    matchFrame();
+    startMatch(world, noonMs + 29000);
+    runFrame();
     EXPECT_EQ(match.minutes, 5);
     EXPECT_EQ(match.seconds, 0);
-    headlessSetTimeOfDayMs(noonMs + 30000);
-    matchFrame();
+    setSecond(30);
+    runFrame();
     EXPECT_EQ(match.minutes, 4);
     EXPECT_EQ(match.seconds, 59);
 }
@@ -269,14 +308,14 @@ TEST_F(MatchRules, BallBouncesOffEveryWallWithTheArenasDivisor) {
             SCOPED_TRACE(testing::Message() << "arena " << c.arena << " speed " << c.speed << " wall "
                                             << static_cast<int>(wall));
             SetUp();
-            chosenArena = static_cast<uint8_t>(c.arena);
+            world.setup.arena = static_cast<uint8_t>(c.arena);
             switch (wall) {
                 case Wall::Left: placeBall(19, 200, -c.speed, 0); break;
                 case Wall::Right: placeBall(295, 200, c.speed, 0); break;
                 case Wall::Top: placeBall(60, 22, 0, -c.speed); break;
                 case Wall::Bottom: placeBall(60, 372, 0, c.speed); break;
             }
-            EXPECT_EQ(matchFrame(), FrameResult::Play);
+            EXPECT_EQ(runFrame(), FrameResult::Play);
             switch (wall) {
                 case Wall::Left:
                     EXPECT_EQ(match.ball.x, 19);
@@ -305,7 +344,7 @@ TEST_F(MatchRules, BallBouncesOffEveryWallWithTheArenasDivisor) {
 TEST_F(MatchRules, BallLimitsFollowItsSize) {
     // A ball 10 wide stops at column 290 and row 367.
     placeBall(288, 365, 6, 6, 10);
-    matchFrame();
+    runFrame();
     EXPECT_EQ(match.ball.x, 290);
     EXPECT_EQ(match.ball.y, 367);
 }
@@ -342,7 +381,7 @@ TEST_F(MatchRules, GoalMouthsAreInclusiveAtBothEnds) {
         SetUp();
         paddlesAside();
         placeBall(c.x, c.y, c.vx, c.vy, c.size);
-        EXPECT_EQ(matchFrame(), FrameResult::Play);
+        EXPECT_EQ(runFrame(), FrameResult::Play);
         EXPECT_EQ(match.score[1], c.goalsFor1);
         EXPECT_EQ(match.score[2], c.goalsFor2);
         EXPECT_EQ(match.goalScored, c.goalsFor1 + c.goalsFor2 > 0 ? 1 : 0);
@@ -354,7 +393,7 @@ TEST_F(MatchRules, NoSecondGoalDuringTheSlowDown) {
     match.goalScored = 1;
     match.score[2] = 1;
     placeBall(150, 40, 0, -5);
-    matchFrame();
+    runFrame();
     EXPECT_EQ(match.ball.y, 36);
     EXPECT_EQ(match.score[1], 0);
     EXPECT_EQ(match.score[2], 1);
@@ -364,7 +403,7 @@ TEST_F(MatchRules, ScoresStopAt255) {
     paddlesAside();
     match.score[2] = 255;
     placeBall(150, 40, 0, -4);
-    matchFrame();
+    runFrame();
     EXPECT_EQ(match.score[2], 255);
     EXPECT_EQ(match.goalScored, 1);
 }
@@ -374,7 +413,7 @@ struct SlowDownCase {
     int framesToRestart;
 };
 
-TEST_F(MatchRules, GoalSlowDownEndsWithRestartOnceTheBallRests) {
+TEST_F(MatchRules, GoalSlowDownEndsWithAKickOffOnceTheBallRests) {
     const SlowDownCase cases[] = {{1, 1, 1}, {1, 0, 1}, {3, 0, 3}, {0, -2, 2}, {3, -5, 4}};
     for (const SlowDownCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.vx << "," << c.vy);
@@ -382,27 +421,33 @@ TEST_F(MatchRules, GoalSlowDownEndsWithRestartOnceTheBallRests) {
         paddlesAside();
         match.goalScored = 1;
         placeBall(155, 200, c.vx, c.vy);
-        for (int frame = 1; frame < c.framesToRestart; ++frame) ASSERT_EQ(matchFrame(), FrameResult::Play);
-        // The frame that finds the ball at rest does nothing more.
-        const MatchState before = match;
+        for (int frame = 1; frame < c.framesToRestart; ++frame) ASSERT_EQ(runFrame(), FrameResult::Play);
+        // The frame that finds the ball at rest kicks off and does nothing more:
+        // no motion, no friction, and the kick-off positions stay as they are.
         match.paddle[1].vx = 3;
-        ASSERT_EQ(matchFrame(), FrameResult::Restart);
-        EXPECT_EQ(match.ball.x, before.ball.x);
-        EXPECT_EQ(match.ball.y, before.ball.y);
-        EXPECT_EQ(match.paddle[1].x, before.paddle[1].x);
+        input.kickOffSeed = 4321;
+        const MatchState before = match;
+        MatchWorld kickedOff = world;
+        kickOff(kickedOff, 4321);
+        ASSERT_EQ(runFrame(), FrameResult::Restart);
+        EXPECT_EQ(match.goalScored, 0);
+        EXPECT_EQ(match.ball.x, 155);
+        EXPECT_EQ(match.ball.y, 200);
+        EXPECT_EQ(match.paddle[1].x, 145);
+        EXPECT_EQ(match.paddle[1].y, 39);
+        EXPECT_EQ(match.paddle[1].vx, 0);
         EXPECT_EQ(match.paddleFrictionCount, before.paddleFrictionCount);
         EXPECT_EQ(match.ballRollCount, before.ballRollCount);
+        EXPECT_EQ(world.random.lastSeed, 4321u);
+        EXPECT_EQ(std::memcmp(&world, &kickedOff, sizeof world), 0);
     }
-    kickOff();
-    EXPECT_EQ(match.goalScored, 0);
-    EXPECT_EQ(match.ball.x, 155);
 }
 
 TEST_F(MatchRules, ClockRunsOnDuringTheSlowDown) {
     match.goalScored = 1;
     placeBall(155, 200, 1, 0);
-    headlessSetTimeOfDayMs(noonMs + 1000);
-    EXPECT_EQ(matchFrame(), FrameResult::Restart);
+    setSecond(1);
+    EXPECT_EQ(runFrame(), FrameResult::Restart);
     EXPECT_EQ(match.seconds, 59);
 }
 
@@ -427,13 +472,13 @@ TEST_F(MatchRules, PaddlesLoseOneUnitPerSlicknessPeriod) {
     for (const FrictionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "arena " << c.arena << " count " << c.startCount);
         SetUp();
-        chosenArena = static_cast<uint8_t>(c.arena);
+        world.setup.arena = static_cast<uint8_t>(c.arena);
         match.paddleFrictionCount = static_cast<uint8_t>(c.startCount);
         placePaddle(1, 100, 100, 5, 0);
         placePaddle(2, 100, 300, 0, -5);
         int x = 100;
         for (std::size_t frame = 0; frame < c.speeds.size(); ++frame) {
-            matchFrame();
+            runFrame();
             x += c.speeds[frame];
             ASSERT_EQ(match.paddle[1].vx, c.speeds[frame]) << "frame " << frame + 1;
             ASSERT_EQ(match.paddle[1].x, x) << "frame " << frame + 1;
@@ -461,11 +506,11 @@ TEST_F(MatchRules, BallRollsOnForTheArenasPeriodOnlyWhenSlow) {
     for (const RollingCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "arena " << c.arena << " v " << c.vx << "," << c.vy);
         SetUp();
-        chosenArena = static_cast<uint8_t>(c.arena);
+        world.setup.arena = static_cast<uint8_t>(c.arena);
         placeBall(155, 180, c.vx, c.vy, c.size);
         const std::size_t frames = std::max(c.vxAfter.size(), c.vyAfter.size());
         for (std::size_t frame = 0; frame < frames; ++frame) {
-            matchFrame();
+            runFrame();
             if (frame < c.vxAfter.size()) {
                 ASSERT_EQ(match.ball.vx, c.vxAfter[frame]) << "frame " << frame + 1;
             }
@@ -490,7 +535,7 @@ TEST_F(MatchRules, HeightLevelFollowsTheLargerSpeedComponent) {
         SCOPED_TRACE(testing::Message() << c.vx << "," << c.vy);
         SetUp();
         placeBall(155, 200, c.vx, c.vy);
-        matchFrame();
+        runFrame();
         EXPECT_EQ(match.ball.heightLevel, c.level);
         EXPECT_EQ(match.ball.width, 4 + c.level);
         EXPECT_EQ(match.ball.height, 4 + c.level);
@@ -503,39 +548,41 @@ struct CapCase {
     int player, paddle;
     bool carrying;
     int vx, vy;
-    std::vector<uint8_t> keys;
+    uint8_t actions;       // held by the player
+    uint8_t otherActions;  // held by the other player
     int expectVx, expectVy;
 };
 
-TEST_F(MatchRules, SpeedIsCappedBeforeTheKeysAccelerate) {
-    using namespace scan;
+TEST_F(MatchRules, SpeedIsCappedBeforeTheActionsAccelerate) {
+    using namespace action;
     const CapCase cases[] = {
         // Paddle 1: speed 5, carry speed 4, acceleration 4 (gain 1).
-        {1, 1, false, 20, 0, {right}, 6, 0},
-        {1, 1, false, -20, 0, {left}, -6, 0},
-        {1, 1, false, 20, -20, {}, 5, -5},
-        {1, 1, false, 20, 0, {left, right}, 5, 0},
-        {1, 1, false, 0, 0, {up, down}, 0, 0},
-        {1, 1, true, 20, 20, {right, down}, 5, 5},
-        {1, 1, false, 0, 0, {a, d, w, s}, 0, 0},  // the other player's keys
+        {1, 1, false, 20, 0, right, 0, 6, 0},
+        {1, 1, false, -20, 0, left, 0, -6, 0},
+        {1, 1, false, 20, -20, 0, 0, 5, -5},
+        {1, 1, false, 20, 0, left | right, 0, 5, 0},
+        {1, 1, false, 0, 0, up | down, 0, 0, 0},
+        {1, 1, true, 20, 20, right | down, 0, 5, 5},
+        {1, 1, false, 0, 0, 0, left | right | up | down, 0, 0},  // the other player's actions
         // Paddle 2: speed 5, acceleration 8 (gain 3).
-        {2, 2, false, 20, 0, {d}, 8, 0},
-        {2, 2, true, 0, -20, {w}, 0, -6},
+        {2, 2, false, 20, 0, right, 0, 8, 0},
+        {2, 2, true, 0, -20, up, 0, 0, -6},
         // Paddle 6: speed 6, acceleration 7 (gain 2).
-        {1, 6, false, 0, -20, {up}, 0, -8},
-        {2, 6, false, 0, 0, {a, s}, -2, 2},
+        {1, 6, false, 0, -20, up, 0, 0, -8},
+        {2, 6, false, 0, 0, left | down, 0, -2, 2},
         // Acceleration 2 and 3 still give 1; 5 and 6 give 2.
-        {1, 8, false, 0, 0, {right}, 1, 0},
-        {2, 4, false, 0, 0, {w}, 0, -1},
-        {1, 3, false, 0, 0, {down}, 0, 2},
-        {2, 11, false, 0, 0, {d}, 2, 0},
+        {1, 8, false, 0, 0, right, 0, 1, 0},
+        {2, 4, false, 0, 0, up, 0, 0, -1},
+        {1, 3, false, 0, 0, down, 0, 0, 2},
+        {2, 11, false, 0, 0, right, 0, 2, 0},
         // Paddle 16: carry speed 1.
-        {2, 16, true, -9, 9, {}, -1, 1},
+        {2, 16, true, -9, 9, 0, 0, -1, 1},
     };
     for (const CapCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "player " << c.player << " paddle " << c.paddle);
+        SCOPED_TRACE(testing::Message() << "player " << c.player << " paddle " << c.paddle << " actions "
+                                        << int{c.actions} << " other " << int{c.otherActions});
         SetUp();
-        chosenPaddle[c.player] = static_cast<uint8_t>(c.paddle);
+        world.setup.paddle[c.player] = static_cast<uint8_t>(c.paddle);
         placePaddle(1, 145, 100);
         placePaddle(2, 145, 300);
         PaddleState& p = match.paddle[c.player];
@@ -544,28 +591,28 @@ TEST_F(MatchRules, SpeedIsCappedBeforeTheKeysAccelerate) {
         const int startX = p.x, startY = p.y;
         if (c.carrying) {
             p.carrying = 1;
-            holdKeys({c.player == 1 ? scan::p : scan::tab});
+            hold(c.player, grab);
         }
-        for (uint8_t key : c.keys) holdKeys({key});
-        EXPECT_EQ(matchFrame(), FrameResult::Play);
+        hold(c.player, c.actions);
+        hold(3 - c.player, c.otherActions);
+        EXPECT_EQ(runFrame(), FrameResult::Play);
         // The frame moved the paddle at its old speed, then capped and accelerated.
         EXPECT_EQ(p.x, startX + c.vx);
         EXPECT_EQ(p.y, startY + c.vy);
         EXPECT_EQ(p.vx, c.expectVx);
         EXPECT_EQ(p.vy, c.expectVy);
-        releaseAllKeys();
     }
 }
 
-TEST_F(MatchRules, HeldKeyCarriesAPaddleCapPlusGainPerFrame) {
-    chosenArena = 2;  // slickness 8: no decay in the first seven frames
-    chosenPaddle[1] = 6;  // speed 6, gain 2
+TEST_F(MatchRules, HeldDirectionCarriesAPaddleCapPlusGainPerFrame) {
+    world.setup.arena = 2;      // slickness 8: no decay in the first seven frames
+    world.setup.paddle[1] = 6;  // speed 6, gain 2
     placePaddle(1, 40, 100);
-    holdKeys({scan::right});
+    hold(1, action::right);
     const int expectVx[] = {2, 4, 6, 8, 8, 8, 8};
     const int expectX[] = {40, 42, 46, 52, 60, 68, 76};
     for (int frame = 0; frame < 7; ++frame) {
-        matchFrame();
+        runFrame();
         EXPECT_EQ(match.paddle[1].vx, expectVx[frame]) << frame;
         EXPECT_EQ(match.paddle[1].x, expectX[frame]) << frame;
     }
@@ -611,13 +658,13 @@ TEST_F(MatchRules, PaddlesStopAtTheirLimitsAndBounce) {
         SCOPED_TRACE(testing::Message() << "arena " << c.arena << " goal kick " << c.goalKick << " player "
                                         << c.player << " at " << c.x << "," << c.y);
         SetUp();
-        chosenArena = static_cast<uint8_t>(c.arena);
-        options.goalKick = c.goalKick ? 1 : 0;
+        world.setup.arena = static_cast<uint8_t>(c.arena);
+        world.setup.options.goalKick = c.goalKick ? 1 : 0;
         placePaddle(1, 145, 100);
         placePaddle(2, 145, 300);
         placePaddle(c.player, c.x, c.y, c.vx, c.vy);
         placeBall(60, 200, 0, 0);
-        matchFrame();
+        runFrame();
         const PaddleState& p = match.paddle[c.player];
         EXPECT_EQ(p.x, c.expectX);
         EXPECT_EQ(p.y, c.expectY);
@@ -626,25 +673,25 @@ TEST_F(MatchRules, PaddlesStopAtTheirLimitsAndBounce) {
     }
 }
 
-TEST_F(MatchRules, HeldKeysStopAPaddleAtTheGoalKickLine) {
+TEST_F(MatchRules, HeldDirectionsStopAPaddleAtTheGoalKickLine) {
     for (bool goalKick : {true, false}) {
         SCOPED_TRACE(goalKick);
         SetUp();
-        options.goalKick = goalKick ? 1 : 0;
+        world.setup.options.goalKick = goalKick ? 1 : 0;
         // Clear of the resting ball, so that no goal interrupts the run.
         placePaddle(1, 30, 39);
         placePaddle(2, 30, 352);
-        holdKeys({scan::down, scan::w});
+        hold(1, action::down);
+        hold(2, action::up);
         for (int frame = 0; frame < 200; ++frame) {
-            matchFrame();
+            runFrame();
             ASSERT_LE(match.paddle[1].y, goalKick ? 352 : 369);
             ASSERT_GE(match.paddle[2].y, goalKick ? 39 : 22);
         }
-        // With the key still held the paddle stays at the line.
-        matchFrame();
+        // With the direction still held the paddle stays at the line.
+        runFrame();
         EXPECT_EQ(match.paddle[1].y, goalKick ? 352 : 369);
         EXPECT_EQ(match.paddle[2].y, goalKick ? 39 : 22);
-        releaseAllKeys();
     }
 }
 
@@ -661,23 +708,23 @@ TEST_F(MatchRules, DeepInTheEndZoneWithTheBallSignalsTheReferee) {
     for (const RefereeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "player " << c.player << " " << c.paddleY << " " << c.ballY);
         SetUp();
-        options.goalKick = 0;
+        world.setup.options.goalKick = 0;
         placePaddle(1, 240, 100);
         placePaddle(2, 240, 300);
         placePaddle(c.player, 240, c.paddleY);
         placeBall(60, c.ballY, 0, 0);
-        matchFrame();
+        runFrame();
         EXPECT_EQ(match.refereeState, c.expect);
     }
 }
 
 TEST_F(MatchRules, ExtremeVelocitiesStayOnThePitch) {
-    chosenArena = 3;
+    world.setup.arena = 3;
     placeBall(150, 200, 32767, -32768);
     placePaddle(1, 145, 100, -32768, 32767);
     placePaddle(2, 145, 300, 32767, -32768);
     for (int frame = 0; frame < 5; ++frame) {
-        matchFrame();
+        runFrame();
         EXPECT_GE(match.ball.x, 19);
         EXPECT_LE(match.ball.x, 295);
         EXPECT_GE(match.ball.y, 22);

@@ -1,5 +1,6 @@
 // The match picture as the players see it: pitch window, shadows, paddles,
-// ball, clock, goal message, scores and decorations.
+// ball, clock, goal message, scores and decorations, drawn from a match
+// world with the picture's own state beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/random.h"
-#include "common/shared_state.h"
 #include "display/stores.h"
 #include "glyph_probe.h"
 #include "match/match_screen.h"
@@ -70,17 +70,18 @@ protected:
                 for (int y = 0; y < 33; ++y)
                     spriteBank[refereeOffset(n, x, y)] = refereeOpaque(x) ? static_cast<uint8_t>(230 + n) : 255;
 
-        options = Options{};
-        std::memset(&match, 0, sizeof match);
+        world = programStartWorld();
         match.ball = {155, 200, 0, 0, 1, 5, 5};
         match.paddle[1] = {145, 39, 0, 0, 0, 0};
         match.paddle[2] = {145, 352, 0, 0, 0, 0};
         match.minutes = 5;
         match.refereeState = 1;
-        match.clockFrame = 1;
         makeFlickerPattern();
-        flickerPosition = 0;
+        screen = MatchScreen{};
     }
+
+    void drawFrame() { drawMatchFrame(world, screen); }
+    void compose(int16_t v) { composePitchView(world, screen, v); }
 
     void setBall(int16_t x, int16_t y, int level, int16_t vx = 0, int16_t vy = 0) {
         match.ball = {x, y, vx, vy, static_cast<int16_t>(level), static_cast<uint8_t>(4 + level),
@@ -92,18 +93,22 @@ protected:
         match.paddle[2].y = -100;
         match.ball.width = match.ball.height = 0;
     }
+
+    MatchWorld world{};
+    MatchScreen screen;
+    MatchState& match = world.state;
 };
 
 TEST_F(MatchScreenTest, FlickerPatternIsFixedAndTakesFiftyOneDraws) {
     const std::set<int> ones = {3, 4, 6, 8, 15, 17, 19, 23, 25, 27, 29, 33};
-    resetRandom();
+    menuRandom = Random{};
     makeFlickerPattern();
-    const uint32_t after = randomBelow(1000000);
+    const uint32_t after = randomBelow(menuRandom, 1000000);
     for (int k = 0; k < 51; ++k) EXPECT_EQ(flickerPattern[k], ones.count(k) ? 1 : 0) << "entry " << k;
 
-    resetRandom();
-    for (int k = 0; k < 51; ++k) randomBelow(5);
-    EXPECT_EQ(randomBelow(1000000), after);
+    menuRandom = Random{};
+    for (int k = 0; k < 51; ++k) randomBelow(menuRandom, 5);
+    EXPECT_EQ(randomBelow(menuRandom, 1000000), after);
 }
 
 TEST_F(MatchScreenTest, ViewFollowsTheBallWithinLimits) {
@@ -114,9 +119,9 @@ TEST_F(MatchScreenTest, ViewFollowsTheBallWithinLimits) {
     for (Case c : {Case{50, 0}, Case{97, 0}, Case{98, 0}, Case{99, 1}, Case{200, 102}, Case{297, 199},
                    Case{350, 199}}) {
         setBall(155, c.ballY, 1);
-        match.viewOffset = -7;
-        drawMatchFrame();
-        EXPECT_EQ(match.viewOffset, c.view) << "ball y " << c.ballY;
+        screen.viewOffset = -7;
+        drawFrame();
+        EXPECT_EQ(screen.viewOffset, c.view) << "ball y " << c.ballY;
         for (int r = 12; r <= 30; ++r)
             for (int x = 0; x < pageWidth; ++x)
                 ASSERT_EQ(work(x, r), pitchPixel(x, c.view + r)) << "ball y " << c.ballY << " row " << r;
@@ -128,7 +133,7 @@ TEST_F(MatchScreenTest, ViewFollowsTheBallWithinLimits) {
 TEST_F(MatchScreenTest, WindowJoinsTheTwoBackdropPages) {
     clearPitch();
     for (int16_t v : {0, 1, 102, 199, 200}) {
-        composePitchView(v);
+        compose(v);
         for (int r = 0; r < 200; ++r)
             ASSERT_EQ(std::memcmp(workPage + r * pageWidth,
                                   v + r < 200 ? backdropTop + (v + r) * pageWidth
@@ -148,7 +153,7 @@ TEST_F(MatchScreenTest, PaddleShadowDropsWithTheBallLevel) {
         const int px = 100, py = 60, d = drops[level];
         match.paddle[1].x = px;
         match.paddle[1].y = py;
-        composePitchView(0);
+        compose(0);
         SCOPED_TRACE("level " + std::to_string(level));
 
         // The paddle covers its own shadow: only a band d wide is left.
@@ -174,14 +179,14 @@ TEST_F(MatchScreenTest, SecondPaddleAndItsShadowLieOverTheFirst) {
     match.paddle[1].y = 60;
     match.paddle[2].x = 90;
     match.paddle[2].y = 55;
-    composePitchView(0);
+    compose(0);
     EXPECT_EQ(work(110, 64), 4);              // paddle 2's shadow on paddle 1
     EXPECT_EQ(work(110, 62), paddle2Colour);  // paddle 2 over paddle 1
     EXPECT_EQ(work(125, 61), paddle1Colour);
 
     match.paddle[2].x = 110;
     match.paddle[2].y = 63;
-    composePitchView(0);
+    compose(0);
     EXPECT_EQ(work(115, 64), paddle2Colour);  // paddle 1's shadow stays under paddle 2
     EXPECT_EQ(work(131, 62), 4);
     EXPECT_EQ(work(141, 65), 4);
@@ -193,7 +198,7 @@ TEST_F(MatchScreenTest, PaddleRowsOutsideTheWindowAreNotDrawnAndCastNoShadow) {
     match.paddle[1].y = -100;
     match.paddle[2].x = 100;
     match.paddle[2].y = 100;  // rows 98 to 105 with the window from 102
-    composePitchView(102);
+    compose(102);
     EXPECT_EQ(work(107, 0), 255);  // sprite row 2 on window row 0
     EXPECT_EQ(work(100, 5), paddle2Colour);
     EXPECT_NE(work(100, 6), paddle2Colour);
@@ -209,7 +214,7 @@ TEST_F(MatchScreenTest, PaddleRowsOutsideTheWindowAreNotDrawnAndCastNoShadow) {
     match.paddle[1].y = 196;
     setBall(250, 150, 1);
     match.ball.width = match.ball.height = 0;
-    composePitchView(0);
+    compose(0);
     EXPECT_EQ(work(101, 199), paddle1Colour);
     EXPECT_EQ(work(130, 199), 4);
     EXPECT_EQ(countColour(4), 3);  // the right band on rows 197-199; the rest falls under the paddle or off the page
@@ -222,7 +227,7 @@ TEST_F(MatchScreenTest, BallShadowDropsWithTheLevel) {
         SCOPED_TRACE("level " + std::to_string(level));
         const int s = 4 + level, bx = 100, by = 100, d = drops[level];
         setBall(bx, by, level);
-        composePitchView(0);
+        compose(0);
         int expectedShadow = 0;
         for (int i = 0; i < s; ++i)
             for (int j = 0; j < s; ++j) {
@@ -241,7 +246,7 @@ TEST_F(MatchScreenTest, BallShadowDropsWithTheLevel) {
 TEST_F(MatchScreenTest, BallShadowIsCutAtTheRightAndBottomEdges) {
     match.paddle[1].y = match.paddle[2].y = -100;
     setBall(280, 360, 6);  // window from 199: ball on rows 161-170, shadow from (312, 193)
-    composePitchView(199);
+    compose(199);
     int expected = 0;
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 10; ++j) {
@@ -258,25 +263,25 @@ TEST_F(MatchScreenTest, BallShadowIsCutAtTheRightAndBottomEdges) {
 
 TEST_F(MatchScreenTest, BallAtRestIsPlainAndKeepsTheFlicker) {
     match.paddle[1].y = match.paddle[2].y = -100;
-    flickerPosition = 17;
+    screen.flickerPosition = 17;
     setBall(100, 100, 4);
-    composePitchView(0);
+    compose(0);
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j)
             if (ballOpaque(4, i, j)) {
                 EXPECT_EQ(work(100 + i, 100 + j), 31);
             }
     EXPECT_EQ(countColour(ballSpriteColour), 0);
-    EXPECT_EQ(flickerPosition, 17);
+    EXPECT_EQ(screen.flickerPosition, 17);
 }
 
 TEST_F(MatchScreenTest, MovingBallTakesOneFlickerStepPerPixel) {
     match.paddle[1].y = match.paddle[2].y = -100;
     for (int16_t vy : {0, -3}) {
         const int16_t vx = vy == 0 ? 2 : 0;
-        flickerPosition = 49;
+        screen.flickerPosition = 49;
         setBall(100, 100, 2, vx, vy);
-        composePitchView(0);
+        compose(0);
         int step = 49, pixels = 0;
         for (int j = 0; j < 6; ++j)
             for (int i = 0; i < 6; ++i) {
@@ -285,12 +290,12 @@ TEST_F(MatchScreenTest, MovingBallTakesOneFlickerStepPerPixel) {
                 ++pixels;
                 EXPECT_EQ(work(100 + i, 100 + j), flickerPattern[step] ? 203 : 31) << i << "," << j;
             }
-        EXPECT_EQ(flickerPosition, (49 + pixels) % 51);
+        EXPECT_EQ(screen.flickerPosition, (49 + pixels) % 51);
     }
     // The position carries over to the next frame.
-    const uint8_t before = flickerPosition;
-    composePitchView(0);
-    EXPECT_NE(flickerPosition, before);
+    const uint8_t before = screen.flickerPosition;
+    compose(0);
+    EXPECT_NE(screen.flickerPosition, before);
 }
 
 TEST_F(MatchScreenTest, ClockTextStandsTopRight) {
@@ -301,34 +306,45 @@ TEST_F(MatchScreenTest, ClockTextStandsTopRight) {
     for (Case c : {Case{0, 7, "0:07"}, Case{0, 10, "0:10"}, Case{5, 0, "5:00"}, Case{4, 59, "4:59"}}) {
         match.minutes = c.minutes;
         match.seconds = c.seconds;
-        drawMatchFrame();
+        drawFrame();
         EXPECT_EQ(probe::readGlyphs(workPage, 284, 319, 1, 15), probe::expectedGlyphs(c.text, 290)) << c.text;
         EXPECT_EQ(probe::readGlyphs(workPage, 284, 319, 2, 0), probe::expectedGlyphs(c.text, 291)) << c.text;
     }
 }
 
 TEST_F(MatchScreenTest, GoalMessageAndRefereeWhileGoalScored) {
-    drawMatchFrame();
+    drawFrame();
     EXPECT_TRUE(probe::readGlyphs(workPage, 0, 60, 1, 15).empty());
-    EXPECT_EQ(match.refereeState, 1);
-    EXPECT_EQ(work(294, 160), pitchPixel(294, 160 + match.viewOffset));
+    EXPECT_EQ(work(294, 160), pitchPixel(294, 160 + screen.viewOffset));
 
+    // The goal picture stands in for whatever state the referee is in.
     match.goalScored = 1;
-    drawMatchFrame();
-    EXPECT_EQ(probe::readGlyphs(workPage, 0, 60, 1, 15), probe::expectedGlyphs("MAALI!!", 1));
-    EXPECT_EQ(probe::readGlyphs(workPage, 0, 60, 2, 0), probe::expectedGlyphs("MAALI!!", 2));
-    EXPECT_EQ(match.refereeState, 4);
-    EXPECT_EQ(work(294, 160), 234);
+    for (uint8_t state : {1, 2, 3}) {
+        SCOPED_TRACE(int{state});
+        match.refereeState = state;
+        drawFrame();
+        EXPECT_EQ(probe::readGlyphs(workPage, 0, 60, 1, 15), probe::expectedGlyphs("MAALI!!", 1));
+        EXPECT_EQ(probe::readGlyphs(workPage, 0, 60, 2, 0), probe::expectedGlyphs("MAALI!!", 2));
+        EXPECT_EQ(work(294, 160), 234);
+    }
+    // Once the goal is over the referee's own state shows again.
+    match.goalScored = 0;
+    drawFrame();
+    EXPECT_TRUE(probe::readGlyphs(workPage, 0, 60, 1, 15).empty());
+    EXPECT_EQ(work(294, 160), 233);
 }
 
 TEST_F(MatchScreenTest, RefereeShowsItsStateWithADarkEdge) {
-    for (uint8_t state : {2, 3, 4}) {
-        match.refereeState = state;
-        drawMatchFrame();
-        const uint8_t c = static_cast<uint8_t>(230 + state);
+    // Pictures 2 and 3 from the referee's state, 4 from a goal.
+    for (uint8_t picture : {2, 3, 4}) {
+        SCOPED_TRACE(int{picture});
+        match.goalScored = picture == 4 ? 1 : 0;
+        match.refereeState = picture == 4 ? 1 : picture;
+        drawFrame();
+        const uint8_t c = static_cast<uint8_t>(230 + picture);
         for (int y : {160, 176, 192}) {
             const uint8_t* row = workPage + y * pageWidth;
-            const int p = y + match.viewOffset;
+            const int p = y + screen.viewOffset;
             EXPECT_EQ(row[293], pitchPixel(293, p));
             for (int x = 294; x <= 302; ++x) EXPECT_EQ(row[x], c);
             EXPECT_EQ(row[303], 0);
@@ -339,12 +355,13 @@ TEST_F(MatchScreenTest, RefereeShowsItsStateWithADarkEdge) {
             EXPECT_EQ(row[318], c);
             EXPECT_EQ(row[319], 0);
         }
-        EXPECT_EQ(work(294, 193), pitchPixel(294, 193 + match.viewOffset));
-        EXPECT_EQ(work(294, 159), pitchPixel(294, 159 + match.viewOffset));
+        EXPECT_EQ(work(294, 193), pitchPixel(294, 193 + screen.viewOffset));
+        EXPECT_EQ(work(294, 159), pitchPixel(294, 159 + screen.viewOffset));
     }
+    match.goalScored = 0;
     match.refereeState = 1;
-    drawMatchFrame();
-    for (int x = 292; x < 320; ++x) EXPECT_EQ(work(x, 170), pitchPixel(x, 170 + match.viewOffset));
+    drawFrame();
+    for (int x = 292; x < 320; ++x) EXPECT_EQ(work(x, 170), pitchPixel(x, 170 + screen.viewOffset));
 }
 
 TEST_F(MatchScreenTest, ClockPictureAnimatesEveryFrame) {
@@ -352,25 +369,51 @@ TEST_F(MatchScreenTest, ClockPictureAnimatesEveryFrame) {
         uint8_t before, after;
     };
     for (Case c : {Case{1, 2}, Case{7, 8}, Case{8, 1}}) {
-        match.clockFrame = c.before;
-        drawMatchFrame();
-        EXPECT_EQ(match.clockFrame, c.after);
+        screen.clockFrame = c.before;
+        drawFrame();
+        EXPECT_EQ(screen.clockFrame, c.after);
         for (int y = 0; y < 11; ++y)
             for (int x = 0; x < 9; ++x) {
                 const uint8_t p = clockPixel(c.before, x, y);
-                EXPECT_EQ(work(275 + x, y), p != 255 ? p : pitchPixel(275 + x, y + match.viewOffset));
+                EXPECT_EQ(work(275 + x, y), p != 255 ? p : pitchPixel(275 + x, y + screen.viewOffset));
             }
     }
-    options.showClock = 0;
-    match.clockFrame = 8;
-    drawMatchFrame();
-    EXPECT_EQ(match.clockFrame, 1);
+    world.setup.options.showClock = 0;
+    screen.clockFrame = 8;
+    drawFrame();
+    EXPECT_EQ(screen.clockFrame, 1);
+}
+
+TEST_F(MatchScreenTest, AKickOffStartsTheClockPictureAgain) {
+    // A frame without a kick-off, with a clock step and a goal in it.
+    screen.clockFrame = 6;
+    match.ball = {150, 40, 0, -4, 1, 5, 5};
+    match.paddle[1].x = match.paddle[2].x = 240;
+    FrameInput input;
+    input.second = 1;
+    FrameReport report = matchFrame(world, input);
+    ASSERT_EQ(report.result, FrameResult::Play);
+    ASSERT_EQ(match.goalScored, 1);
+    matchScreenFollow(screen, report);
+    EXPECT_EQ(screen.clockFrame, 6);
+
+    // The frame whose kick-off ends the goal's slow-down.
+    match.ball.vx = match.ball.vy = 0;
+    report = matchFrame(world, input);
+    ASSERT_EQ(report.result, FrameResult::Restart);
+    matchScreenFollow(screen, report);
+    EXPECT_EQ(screen.clockFrame, 1);
+
+    // The kick-off that starts a match.
+    screen.clockFrame = 6;
+    matchScreenFollow(screen, startMatch(world, 1));
+    EXPECT_EQ(screen.clockFrame, 1);
 }
 
 TEST_F(MatchScreenTest, PaddlePicturesAndScoresBottomLeft) {
     match.score[1] = 12;
     match.score[2] = 3;
-    drawMatchFrame();
+    drawFrame();
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 30; ++x) {
             EXPECT_EQ(work(2 + x, 180 + y), paddlePixel(1, x, y));
@@ -385,17 +428,17 @@ TEST_F(MatchScreenTest, PaddlePicturesAndScoresBottomLeft) {
 }
 
 TEST_F(MatchScreenTest, DecorationsSwitchedOff) {
-    options.showShadows = 0;
-    options.showPaddles = 0;
-    options.showClock = 0;
-    options.showReferee = 0;
+    world.setup.options.showShadows = 0;
+    world.setup.options.showPaddles = 0;
+    world.setup.options.showClock = 0;
+    world.setup.options.showReferee = 0;
     match.refereeState = 3;
     match.score[1] = 7;
     match.score[2] = 10;
     setBall(155, 200, 6, 3, 0);
     match.paddle[2].y = 250;
-    drawMatchFrame();
-    const int v = match.viewOffset;
+    drawFrame();
+    const int v = screen.viewOffset;
 
     EXPECT_EQ(countColour(4), 0);
     for (int y = 0; y < 11; ++y)

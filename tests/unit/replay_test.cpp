@@ -1,5 +1,6 @@
 // Match replays: the file format and its reader's errors, recording a match
-// and playing it back to the same end state, and the command-line options.
+// and playing it back to the same end state, the random states of older
+// files, and the command-line options.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -128,12 +129,56 @@ TEST(ReplayFile, EveryFieldSurvivesTheRoundTrip) {
     EXPECT_EQ(bytes.size(), countsOffset(original) + 12 + 3 * 2 + 2 * 4 + 2 * 12 + 4);
 }
 
-TEST(ReplayFile, KeyBitsFollowTheRulesKeys) {
-    const uint8_t codes[] = {scan::up, scan::left, scan::right, scan::down, scan::p,
-                             scan::w,  scan::a,    scan::s,     scan::d,    scan::tab};
-    for (int bit = 0; bit < 10; ++bit) EXPECT_EQ(replayKeyBit(codes[bit]), bit) << int(codes[bit]);
-    EXPECT_EQ(replayKeyBit(scan::esc), -1);
-    EXPECT_EQ(replayKeyBit(scan::enter), -1);
+uint8_t keyOf(const PlayerKeys& keys, uint8_t actionBit) {
+    switch (actionBit) {
+        case action::up: return keys.up;
+        case action::down: return keys.down;
+        case action::left: return keys.left;
+        case action::right: return keys.right;
+        case action::grab: return keys.grab;
+    }
+    return 0;
+}
+
+TEST(ReplayFile, ActionBitsKeepTheOrderOfThePlayersKeys) {
+    struct Case {
+        int player;
+        uint8_t actionBit;
+        uint8_t key;  // the live key of that action
+    };
+    // Bit by bit: Up, Left, Right, Down, P, W, A, S, D, Tab.
+    const Case cases[] = {
+        {1, action::up, scan::up}, {1, action::left, scan::left}, {1, action::right, scan::right},
+        {1, action::down, scan::down}, {1, action::grab, scan::p}, {2, action::up, scan::w},
+        {2, action::left, scan::a}, {2, action::down, scan::s}, {2, action::right, scan::d},
+        {2, action::grab, scan::tab},
+    };
+    for (int bit = 0; bit < 10; ++bit) {
+        const Case& c = cases[bit];
+        SCOPED_TRACE(bit);
+        EXPECT_EQ(keyOf(playerKeys[c.player], c.actionBit), c.key);
+        EXPECT_EQ(replayActionBit(c.player, c.actionBit), bit);
+        uint8_t actions[3] = {};
+        actions[c.player] = c.actionBit;
+        EXPECT_EQ(replayKeysOf(actions), 1u << bit);
+    }
+    // Nothing else has a bit.
+    EXPECT_EQ(replayActionBit(0, action::up), -1);
+    EXPECT_EQ(replayActionBit(3, action::up), -1);
+    EXPECT_EQ(replayActionBit(1, 0), -1);
+    EXPECT_EQ(replayActionBit(1, 32), -1);
+    EXPECT_EQ(replayActionBit(2, action::up | action::down), -1);
+    const uint8_t unknownBits[3] = {31, 0xE0, 0xE0};
+    EXPECT_EQ(replayKeysOf(unknownBits), 0);
+    // Every frame's key bits give actions that give the same bits again.
+    for (unsigned bits = 0; bits < 1024; ++bits) {
+        uint8_t actions[3] = {7, 0xFF, 0xFF};
+        replayActionsOf(static_cast<uint16_t>(bits), actions);
+        ASSERT_EQ(actions[0], 0) << bits;
+        ASSERT_EQ(actions[1] & ~31, 0) << bits;
+        ASSERT_EQ(actions[2] & ~31, 0) << bits;
+        ASSERT_EQ(replayKeysOf(actions), bits);
+    }
     const uint16_t frame = replayFrame(0x201, 59);
     EXPECT_EQ(replayFrameKeys(frame), 0x201);
     EXPECT_EQ(replayFrameSecond(frame), 59);
@@ -279,20 +324,33 @@ void expectSameMatch(const MatchState& a, const MatchState& b) {
     EXPECT_EQ(a.lastSecond, b.lastSecond);
     EXPECT_EQ(a.goalScored, b.goalScored);
     EXPECT_EQ(a.refereeState, b.refereeState);
-    EXPECT_EQ(a.clockFrame, b.clockFrame);
-    EXPECT_EQ(a.viewOffset, b.viewOffset);
     EXPECT_EQ(a.paddleFrictionCount, b.paddleFrictionCount);
     EXPECT_EQ(a.ballRollCount, b.ballRollCount);
 }
 
+// The picture's own state.
+void expectSameScreen(const MatchScreen& a, const MatchScreen& b) {
+    EXPECT_EQ(a.clockFrame, b.clockFrame);
+    EXPECT_EQ(a.viewOffset, b.viewOffset);
+    EXPECT_EQ(a.flickerPosition, b.flickerPosition);
+}
+
 struct MatchEnd {
-    MatchState state;
-    uint64_t random;
-    uint8_t flicker;
+    MatchWorld world;
+    MatchScreen screen;
     MatchOutcome outcome;
 };
 
-MatchEnd endNow(MatchOutcome outcome) { return {match, randomState(), flickerPosition, outcome}; }
+MatchEnd endNow(MatchOutcome outcome) { return {matchWorld, matchScreen, outcome}; }
+
+void expectSameEnd(const MatchEnd& shown, const MatchEnd& recorded) {
+    expectSameMatch(shown.world.state, recorded.world.state);
+    EXPECT_EQ(shown.world.random.state, recorded.world.random.state) << "the random numbers ran as in the recording";
+    EXPECT_EQ(shown.world.random.lastSeed, recorded.world.random.lastSeed);
+    expectSameScreen(shown.screen, recorded.screen);
+    // The whole world, its setup included.
+    EXPECT_EQ(worldChecksum(shown.world), worldChecksum(recorded.world));
+}
 
 class ReplayRecording : public ::testing::Test {
 protected:
@@ -305,15 +363,13 @@ protected:
         headlessReset();
         installKeyboard();
         resetSharedState();
-        resetMatchStateForProgramStart();
-        resetMatchInput();
-        flickerPosition = 0;
+        resetMatchLoop();
         chosenArena = 1;
         chosenPaddle[1] = 1;
         chosenPaddle[2] = 1;
     }
     void TearDown() override {
-        resetMatchInput();
+        resetMatchLoop();
         resetSharedState();
         headlessReset();
         for (auto& k : keyState) k.store(0);
@@ -329,18 +385,20 @@ protected:
         EXPECT_TRUE(readReplayFile(path, replay, error)) << error;
         headlessReset(3u * 3600u * 1000u + 123u);
         for (auto& k : keyState) k.store(0);
-        resetMatchStateForProgramStart();
-        match.lastSecond = 17;
-        match.paddleFrictionCount = 99;
-        match.paddle[1].carrying = 1;
-        flickerPosition = 33;
+        resetMatchLoop();
+        MatchState& m = matchWorld.state;
+        m.lastSecond = 17;
+        m.paddleFrictionCount = 99;
+        m.ballRollCount = 3;
+        m.paddle[1].carrying = 1;
+        matchScreen.flickerPosition = 33;
+        matchScreen.clockFrame = 5;
         options.showShadows = 0;
         options.goalKick = 0;
         playerName[1] = "X";
         chosenArena = 4;
         chosenPaddle[1] = chosenPaddle[2] = 9;
-        seedRandom(5);
-        resetMatchInput();
+        seedRandom(matchWorld.random, 5);
         playBackReplay(replay);
         const MatchOutcome outcome = runMatch();
         return endNow(outcome);
@@ -351,8 +409,8 @@ protected:
 TEST_F(ReplayRecording, EachMatchPlaysBackToTheSameEndState) {
     recordMatchesInto(folder);
     // Match 1: both players steer and catch; a pause in the middle (the menu
-    // draws random numbers between two frames); P is held when the time runs
-    // out, so the catch flag is carried into match 2.
+    // draws from its own generator, not the match's); P is held when the time
+    // runs out, so the catch flag is carried into match 2.
     script("100 down DOWN\n100 down TAB\n100 down W\n600 down P\n900 up DOWN\n900 down LEFT\n1300 up W\n"
            "1300 down D\n1500 up P\n1700 up LEFT\n2000 down ESC\n2050 up ESC\n2600 down ENTER\n2650 up ENTER\n"
            "2700 down RIGHT\n2700 down S\n3500 up RIGHT\n3500 up TAB\n3600 down P\n4000 down UP\n5000 up UP\n");
@@ -360,7 +418,7 @@ TEST_F(ReplayRecording, EachMatchPlaysBackToTheSameEndState) {
     const MatchEnd first = endNow(MatchOutcome::TimeUp);
     const std::string firstPath = lastRecordedReplayPath();
     ASSERT_FALSE(firstPath.empty());
-    EXPECT_TRUE(first.state.paddle[1].catchHeld);
+    EXPECT_TRUE(first.world.state.paddle[1].catchHeld);
 
     // Match 2, on other choices and options, runs out of time.
     chosenArena = 2;
@@ -388,9 +446,7 @@ TEST_F(ReplayRecording, EachMatchPlaysBackToTheSameEndState) {
         EXPECT_EQ(replay.outcome, MatchOutcome::TimeUp);
         EXPECT_EQ(shown.outcome, MatchOutcome::TimeUp);
         EXPECT_TRUE(playbackEndedAsRecorded());
-        expectSameMatch(shown.state, second.state);
-        EXPECT_EQ(shown.random, second.random);
-        EXPECT_EQ(shown.flicker, second.flicker);
+        expectSameEnd(shown, second);
         // The setup stays as the replay had it.
         EXPECT_EQ(chosenArena, 2);
         EXPECT_EQ(options.showReferee, 0);
@@ -401,18 +457,17 @@ TEST_F(ReplayRecording, EachMatchPlaysBackToTheSameEndState) {
         SCOPED_TRACE("match 1 alone");
         Replay replay;
         const MatchEnd shown = playBack(firstPath, replay);
-        EXPECT_EQ(replay.randomStates.size(), 1u);
+        // The pause left the match's generator alone: nothing to put back.
+        EXPECT_TRUE(replay.randomStates.empty());
         EXPECT_EQ(shown.outcome, MatchOutcome::TimeUp);
         EXPECT_TRUE(playbackEndedAsRecorded());
-        expectSameMatch(shown.state, first.state);
-        EXPECT_EQ(shown.random, first.random) << "the random numbers ran as in the recording";
-        EXPECT_EQ(shown.flicker, first.flicker);
-        // The keys the rules saw are in the frames.
+        expectSameEnd(shown, first);
+        // The actions of the keys the rules saw are in the frames.
         int withP = 0, withTab = 0, withW = 0;
         for (uint16_t frame : replay.frames) {
-            withP += (replayFrameKeys(frame) >> replayKeyBit(scan::p)) & 1;
-            withTab += (replayFrameKeys(frame) >> replayKeyBit(scan::tab)) & 1;
-            withW += (replayFrameKeys(frame) >> replayKeyBit(scan::w)) & 1;
+            withP += (replayFrameKeys(frame) >> replayActionBit(1, action::grab)) & 1;
+            withTab += (replayFrameKeys(frame) >> replayActionBit(2, action::grab)) & 1;
+            withW += (replayFrameKeys(frame) >> replayActionBit(2, action::up)) & 1;
         }
         EXPECT_GT(withP, 0);
         EXPECT_GT(withTab, 0);
@@ -430,7 +485,7 @@ TEST_F(ReplayRecording, APlaybackThatRunsDifferentlyIsNoticed) {
         SCOPED_TRACE("a frame short: the time never runs out");
         Replay replay = recorded;
         replay.frames.pop_back();
-        resetMatchInput();
+        resetMatchLoop();
         playBackReplay(replay);
         EXPECT_EQ(runMatch(), MatchOutcome::Quit);
         EXPECT_FALSE(playbackEndedAsRecorded());
@@ -440,18 +495,54 @@ TEST_F(ReplayRecording, APlaybackThatRunsDifferentlyIsNoticed) {
         SCOPED_TRACE("a frame over: the time runs out before the end");
         Replay replay = recorded;
         replay.frames.push_back(replay.frames.back());
-        resetMatchInput();
+        resetMatchLoop();
         playBackReplay(replay);
         EXPECT_EQ(runMatch(), MatchOutcome::TimeUp);
         EXPECT_FALSE(playbackEndedAsRecorded());
     }
     {
         SCOPED_TRACE("as recorded");
-        resetMatchInput();
+        resetMatchLoop();
         playBackReplay(recorded);
         EXPECT_EQ(runMatch(), MatchOutcome::TimeUp);
         EXPECT_TRUE(playbackEndedAsRecorded());
     }
+}
+
+TEST_F(ReplayRecording, TheRandomStatesOfAnOlderFileArePutBack) {
+    // Recorded while the pause menu still drew from the match's generator:
+    // the file puts the generator's state back after the pause.
+    Replay older;
+    std::string error;
+    ASSERT_TRUE(readReplayFile(std::string(TEST_FIXTURE_DIR) + "/matches/ice-hall-1.bkr", older, error)) << error;
+    ASSERT_EQ(older.randomStates.size(), 1u);
+    const ReplayRandomState put = older.randomStates[0];
+
+    // The playback hands the state to the rules with the frame it stands before.
+    Playback playback;
+    playbackBegin(playback, older);
+    FrameInput input;
+    std::size_t frame = 0, given = 0;
+    for (; playbackInput(playback, input); ++frame) {
+        uint8_t actions[3];
+        replayActionsOf(replayFrameKeys(older.frames[frame]), actions);
+        ASSERT_EQ(input.actions[1], actions[1]) << frame;
+        ASSERT_EQ(input.actions[2], actions[2]) << frame;
+        ASSERT_EQ(input.second, replayFrameSecond(older.frames[frame])) << frame;
+        if (!input.hasRandomState) continue;
+        ++given;
+        EXPECT_EQ(frame, put.frame);
+        EXPECT_EQ(input.randomState, put.state);
+    }
+    EXPECT_EQ(frame, older.frames.size());
+    EXPECT_EQ(given, 1u);
+
+    // And the whole match plays back as it was recorded.
+    playBackReplay(older);
+    EXPECT_EQ(runMatch(), older.outcome);
+    EXPECT_TRUE(playbackEndedAsRecorded());
+    EXPECT_EQ(matchWorld.state.score[1], older.score[1]);
+    EXPECT_EQ(matchWorld.state.score[2], older.score[2]);
 }
 
 TEST_F(ReplayRecording, EscLeavesAPlayback) {
@@ -463,7 +554,7 @@ TEST_F(ReplayRecording, EscLeavesAPlayback) {
     ASSERT_TRUE(readReplayFile(lastRecordedReplayPath(), replay, error)) << error;
     headlessReset();
     script("1000 down ESC\n");
-    resetMatchInput();
+    resetMatchLoop();
     playBackReplay(replay);
     EXPECT_EQ(runMatch(), MatchOutcome::Quit);
     EXPECT_TRUE(playbackLeftByViewer());
