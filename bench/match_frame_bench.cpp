@@ -23,7 +23,6 @@ void setUpMatch() {
     if (!assetsReady) {
         loadFont();
         loadStartupAssets();
-        pendingFileError = 0;
         assetsReady = true;
     }
     headlessReset();

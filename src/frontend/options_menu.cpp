@@ -2,13 +2,13 @@
 #include <string>
 
 #include "assets/font.h"
-#include "assets/pcx.h"
 #include "common/cp437.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
 #include "display/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
+#include "frontend/loading.h"
 #include "frontend/screens.h"
 #include "platform/platform.h"
 
@@ -50,7 +50,7 @@ void drawEditedName(const std::string& text) {
 
 void runSpriteOptionsMenu() {
     for (;;) {
-        loadPicture("kauppa.pcx", Page::Screen);
+        loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawFlagValue(options.showClock, 70, 82);
         drawFlagValue(options.showReferee, 70, 92);
         drawFlagValue(options.showPaddles, 70, 102);
@@ -105,7 +105,7 @@ void runNameEntry() {
 
 void runOptionsMenu() {
     for (;;) {
-        loadPicture("kauppa.pcx", Page::Screen);
+        loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawFlagValue(options.showShadows, 40, 52);
         drawFlagValue(options.goalKick, 40, 62);
         uint8_t item = runMenu(70, 50, "VARJOT"_cp437, "MAALIPOTKU"_cp437, "SPRITET..."_cp437, "NIMET..."_cp437,

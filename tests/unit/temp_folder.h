@@ -1,5 +1,5 @@
 // A fresh temporary folder for data files written by a test, removed again
-// when the test ends.
+// when the test ends, and the data folders a test searches.
 #pragma once
 
 #include <stdlib.h>
@@ -9,7 +9,10 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#include "assets/data_files.h"
 
 class TempFolder {
 public:
@@ -32,4 +35,19 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// The folders data files are looked up in while it lives; the folders
+// searched before come back when it goes.
+class SearchedDataFolders {
+public:
+    explicit SearchedDataFolders(std::vector<std::filesystem::path> folders) : saved_(dataFolders()) {
+        setDataFolders(std::move(folders));
+    }
+    ~SearchedDataFolders() { setDataFolders(saved_); }
+    SearchedDataFolders(const SearchedDataFolders&) = delete;
+    SearchedDataFolders& operator=(const SearchedDataFolders&) = delete;
+
+private:
+    std::vector<std::filesystem::path> saved_;
 };
