@@ -333,7 +333,8 @@ TEST(Replay, ARecordFolderThatCannotBeMadeStopsAtTheStart) {
     e2e::GameRun run = e2e::runScript(s, withArgs({"--record", dir + "/file/records"}));
     ASSERT_TRUE(run.exitedNormally) << run.describe();
     EXPECT_EQ(run.exitCode, 2) << run.describe();
-    EXPECT_NE(run.err.find("cannot make the folder"), std::string::npos) << run.describe();
+    EXPECT_EQ(run.err.rfind("brummelikasto: --record " + dir + "/file/records: cannot make the folder", 0), 0u)
+        << run.describe();
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
     removeUnlessKept(dir);
 }

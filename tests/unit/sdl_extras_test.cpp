@@ -99,10 +99,13 @@ TEST_F(SdlExtras, F12SavesTheShownScreenAndIsNoKeyOfTheGame) {
     // Changed after the present: the file holds the picture as it was shown.
     screenStore[0] = 250;
     handleKeyboardByte(scan::w + 128);
+    ::testing::internal::CaptureStdout();
     sdlInjectKey(scF12, true);
     pump();
     sdlInjectKey(scF12, false);
     pump();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "brummelikasto: screenshot " + folder + "/brummelikasto-0001.png\n");
     EXPECT_EQ(lastKeyboardByte.load(), scan::w + 128) << "F12 reaches the game as no key at all";
     EXPECT_FALSE(keyDown(88));
 
