@@ -4,9 +4,12 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,9 +19,13 @@
 
 class TempFolder {
 public:
+    // A folder that cannot be made ends the test with the reason: the test
+    // would otherwise write its files somewhere else.
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "brummelikasto-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder " + pattern + ": " + std::strerror(errno));
+        path_ = pattern;
     }
     ~TempFolder() {
         std::error_code e;
