@@ -2,7 +2,6 @@
 #include <string>
 
 #include "assets/font.h"
-#include "assets/pcx.h"
 #include "common/cp437.h"
 #include "common/key_codes.h"
 #include "common/shared_state.h"
@@ -10,6 +9,7 @@
 #include "display/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
+#include "frontend/loading.h"
 #include "frontend/screens.h"
 #include "platform/platform.h"
 
@@ -39,7 +39,7 @@ void drawEditedName(const std::string& text) {
 
 void runSpriteOptionsMenu() {
     for (;;) {
-        loadPicture("kauppa.pcx", Page::Screen);
+        loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawFlagValue(options.showClock, 70, 82);
         drawFlagValue(options.showReferee, 70, 92);
         drawFlagValue(options.showPaddles, 70, 102);
@@ -95,7 +95,7 @@ void runNameEntry() {
 
 void runOptionsMenu() {
     for (;;) {
-        loadPicture("kauppa.pcx", Page::Screen);
+        loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawFlagValue(options.showShadows, 40, 52);
         drawFlagValue(options.goalKick, 40, 62);
         uint8_t item = runMenu(70, 50, "VARJOT"_cp437, "MAALIPOTKU"_cp437, "SPRITET..."_cp437, "NIMET..."_cp437,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/key_codes.h"
+#include "common/log.h"
 #include "common/png.h"
 #include "platform/backend.h"
 
@@ -203,10 +204,7 @@ void writeShot(const std::string& path) {
         for (int i = 0; i < 768; ++i) rgb[i] = scaleComponent(platformShared.palette[i] & 63);
         ok = writeIndexedPng(path, 320, 200, platformShared.screen, rgb);
     }
-    if (!ok) {
-        std::fprintf(stderr, "brummelikasto: shot %s: cannot write the file\n", path.c_str());
-        std::fflush(stderr);
-    }
+    if (!ok) logError("shot " + path + ": cannot write the file");
 }
 
 void runCommand(const ScriptCommand& command) {

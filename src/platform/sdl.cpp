@@ -17,6 +17,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/log.h"
 #include "platform/backend.h"
 #include "platform/keymap.h"
 #include "platform/pads.h"
@@ -220,11 +221,9 @@ void saveShownScreen() {
     std::string error;
     const std::string path = saveScreenshot(w.screenshotFolder, w.shownScreen, w.shownPalette, error);
     if (path.empty())
-        std::fprintf(stderr, "brummelikasto: cannot save the screenshot: %s\n", error.c_str());
+        logError("cannot save the screenshot: " + error);
     else
-        std::printf("brummelikasto: screenshot %s\n", path.c_str());
-    std::fflush(stdout);
-    std::fflush(stderr);
+        logNote("screenshot " + path);
 }
 
 void toggleFullscreen() {

@@ -305,8 +305,7 @@ TEST_F(Headless, AShotThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     ::testing::internal::CaptureStderr();
     platformWait(5);
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("y.png"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(err, "brummelikasto: shot /nonexistent-folder/x/y.png: cannot write the file\n");
     EXPECT_EQ(received.size(), 1u);
 }
 
