@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
-ensure_packages cmake g++ make libsdl2-dev libgtest-dev libbenchmark-dev
+# Only what the game needs: the tests and benchmarks are left out of the
+# build when their libraries are missing.
+ensure_packages cmake g++ make libsdl2-dev
 cmake --preset default >/dev/null
 cmake --build --preset default --target brummelikasto -j "$(nproc)"
 exec ./build/brummelikasto "$@"

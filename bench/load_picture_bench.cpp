@@ -10,7 +10,6 @@
 
 #include "assets/data_files.h"
 #include "assets/pcx.h"
-#include "common/shared_state.h"
 #include "display/stores.h"
 
 namespace {
@@ -60,10 +59,13 @@ fs::path pictureFolder() {
 
 void loadPictureFromCachedFile(benchmark::State& state) {
     setDataFolders({pictureFolder()});
-    pendingFileError = 0;
-    loadPicture("kauppa.pcx", Page::BackdropTop);  // warms the file cache
+    // The first load warms the file cache.
+    if (readPicture("kauppa.pcx", Page::BackdropTop) != PcxResult::Drawn) {
+        state.SkipWithError("the stand-in picture did not load");
+        return;
+    }
     for (auto _ : state) {
-        loadPicture("kauppa.pcx", Page::BackdropTop);
+        readPicture("kauppa.pcx", Page::BackdropTop);
         benchmark::DoNotOptimize(backdropTop[pageSize - 1]);
     }
 }

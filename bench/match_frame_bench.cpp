@@ -25,7 +25,6 @@ void setUpMatch() {
     if (!assetsReady) {
         loadFont();
         loadStartupAssets();
-        pendingFileError = 0;
         assetsReady = true;
     }
     world = programStartWorld();

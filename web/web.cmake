@@ -25,7 +25,8 @@ target_link_options(brummelikasto PRIVATE
   -Os -g0 --closure 0
   -sENVIRONMENT=web
   # The main line blocks; emscripten_sleep is the only call that sleeps, and
-  # nothing that sleeps is reached through a function pointer.
+  # nothing that sleeps is reached through a function pointer (the platform
+  # calls its live backend directly: src/platform/backend.h).
   -sASYNCIFY
   "-sASYNCIFY_IMPORTS=['emscripten_sleep']"
   -sASYNCIFY_IGNORE_INDIRECT

@@ -21,3 +21,9 @@ bool readDataFile(std::string_view name, std::vector<uint8_t>& contents);
 
 // Reads the whole file at path; false when it cannot be opened or read.
 bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& contents);
+
+// What a load of one or more data files reports: the first file that was
+// missing, unreadable or too short; empty when every file loaded.
+struct FileLoad {
+    std::string failedFile;
+};

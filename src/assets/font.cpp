@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "assets/data_files.h"
-#include "common/shared_state.h"
 
 namespace {
 
@@ -46,11 +45,11 @@ bool loadFontBytes(const uint8_t* bytes, std::size_t size) {
     return size >= fontSize;
 }
 
-void loadFont() {
+FileLoad loadFont() {
     std::vector<uint8_t> bytes;
     bool ok = readDataFile("FONTIT.JEE", bytes);
     if (!loadFontBytes(bytes.data(), bytes.size())) ok = false;
-    if (!ok) recordFileError("FONTIT.JEE");
+    return ok ? FileLoad{} : FileLoad{"FONTIT.JEE"};
 }
 
 GlyphInfo glyphFor(uint8_t ch) {

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "assets/data_files.h"
 #include "display/stores.h"
 
-// Reads "FONTIT.JEE" into the glyph bank; failures go to pendingFileError.
-void loadFont();
+// Reads "FONTIT.JEE" into the glyph bank: the bytes it has, up to the whole
+// font. Reports the file as failed when it is missing or short.
+FileLoad loadFont();
 // The font's bytes held in memory, into the glyph bank: the bytes it has, up
 // to 2448. False when they fall short of the whole font.
 bool loadFontBytes(const uint8_t* bytes, std::size_t size);

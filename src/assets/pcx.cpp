@@ -8,11 +8,7 @@
 #include <vector>
 
 #include "assets/data_files.h"
-#include "common/cp437.h"
-#include "common/shared_state.h"
-#include "display/keyboard.h"
 #include "display/palette.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -89,12 +85,9 @@ void shiftPalette(const PcxLayout& layout, uint8_t* entries) {
     for (std::size_t i = 0; i < paletteSize; ++i) entries[i] = layout.paletteBytes[i] >> 2;
 }
 
-[[noreturn]] void stopOnReadFailure(std::string_view name) {
-    setTextMode();
-    removeKeyboard();
-    platformConsoleError("Tiedoston luku epäonnistui (I/O-virhe)."_cp437);
-    platformConsoleError(name);
-    platformExit(1);
+bool canOpen(const std::filesystem::path& path) {
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    return probe != nullptr && std::fclose(probe) == 0;
 }
 
 }  // namespace
@@ -107,41 +100,19 @@ PcxResult decodePcx(const uint8_t* file, std::size_t size, uint8_t* page, uint8_
     return PcxResult::Drawn;
 }
 
-void loadPicture(std::string_view name, Page target) {
-    // The existence check collects any file error the font or sprite loaders
-    // left pending: that file is reported as the missing one.
-    std::string missing(name);
-    bool present = !name.empty() && pendingFileError == 0;
-    if (pendingFileError != 0) missing = pendingFileErrorName;
-    pendingFileError = 0;
-    pendingFileErrorName.clear();
-    std::optional<std::filesystem::path> path;
-    if (present) {
-        path = findDataFile(name);
-        if (path) {
-            std::FILE* probe = std::fopen(path->c_str(), "rb");
-            present = probe != nullptr && std::fclose(probe) == 0;
-        } else {
-            present = false;
-        }
-    }
-    if (!present) stopOnMissingFile(missing);
+PcxResult readPicture(std::string_view name, Page target) {
+    // A file that is there but cannot be opened counts as missing.
+    std::optional<std::filesystem::path> path = findDataFile(name);
+    if (!path || !canOpen(*path)) return PcxResult::Missing;
 
     std::vector<uint8_t> file;
-    if (!readWholeFile(*path, file)) stopOnReadFailure(name);
+    if (!readWholeFile(*path, file)) return PcxResult::ReadFailed;
 
     std::optional<PcxLayout> layout = checkPcx(file.data(), file.size());
-    if (!layout) return;
+    if (!layout) return PcxResult::BadFormat;
     uint8_t entries[paletteSize];
     shiftPalette(*layout, entries);
     setWholePalette(entries);
     decodePixels(*layout, pageData(target));
-}
-
-void stopOnMissingFile(std::string_view name) {
-    setTextMode();
-    removeKeyboard();
-    platformConsoleError("Tiedostoa ei löydy."_cp437);
-    platformConsoleError(name);
-    platformExit(1);
+    return PcxResult::Drawn;
 }

@@ -7,7 +7,9 @@
 
 #include "display/stores.h"
 
-enum class PcxResult : uint8_t { Drawn, BadFormat };
+// What became of a picture: decoded, or failing the format checks, or (for
+// a picture loaded from its file) no such file or a file that cannot be read.
+enum class PcxResult : uint8_t { Drawn, BadFormat, Missing, ReadFailed };
 
 // Checks and decodes a whole PCX file held in memory: on success writes the
 // palette (768 bytes, 0-63) and the pixels into page (64000 bytes). A file
@@ -15,10 +17,10 @@ enum class PcxResult : uint8_t { Drawn, BadFormat };
 PcxResult decodePcx(const uint8_t* file, std::size_t size, uint8_t* page, uint8_t* paletteOut);
 
 // Loads the named picture into the screen or a backdrop page and sets the
-// whole palette from it. A missing file (or a file error left pending by the
-// font or sprite loaders) stops the program with "Tiedostoa ei löydy.".
-void loadPicture(std::string_view name, Page target);
+// whole palette from it. An empty name is a missing file. A picture that
+// fails the format checks leaves the page and the palette alone.
+PcxResult readPicture(std::string_view name, Page target);
 
-// The stop on a missing file: restores the terminal, writes the message and
-// the file's name, ends with a non-zero exit code.
-[[noreturn]] void stopOnMissingFile(std::string_view name);
+// The name the match code calls for the front end's picture load,
+// loadPictureOrStop (frontend/loading.h), which defines it.
+void loadPicture(std::string_view name, Page target);

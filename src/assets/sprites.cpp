@@ -26,28 +26,33 @@ void fillTables() {
 
 }  // namespace
 
-void loadPaddleSprite(int player, int paddleNumber) {
-    if (player < 1 || player > 2) return;
-    readBooFile(numberedName("LAUTA", paddleNumber), 30, 8,
-                [player](int x, int y, uint8_t v) { paddlePixel(player, x, y) = v; });
+FileLoad readPaddleSprite(int player, int paddleNumber) {
+    if (player < 1 || player > 2) return {};
+    const std::string name = numberedName("LAUTA", paddleNumber);
+    if (readBooFile(name, 30, 8, [player](int x, int y, uint8_t v) { paddlePixel(player, x, y) = v; })) return {};
+    return {name};
 }
 
-void loadStartupAssets() {
+FileLoad loadStartupAssets() {
     fillTables();
 
-    readBooFile("PALIKKA.BOO", 10, 13, [](int x, int y, uint8_t v) { blockPixel(x, y) = v; });
+    FileLoad load;
+    auto read = [&load](const std::string& name, int width, int height, auto put) {
+        if (!readBooFile(name, width, height, put) && load.failedFile.empty()) load.failedFile = name;
+    };
+    read("PALIKKA.BOO", 10, 13, [](int x, int y, uint8_t v) { blockPixel(x, y) = v; });
     for (int n = 1; n <= 8; ++n)
-        readBooFile(numberedName("KELLO", n), 9, 11,
-                    [n](int x, int y, uint8_t v) { glyphBank[clockOffset(n, x, y)] = v; });
+        read(numberedName("KELLO", n), 9, 11, [n](int x, int y, uint8_t v) { glyphBank[clockOffset(n, x, y)] = v; });
     for (int n = 1; n <= 4; ++n)
-        readBooFile(numberedName("RATA", n), 70, 90,
-                    [n](int x, int y, uint8_t v) { spriteBank[thumbnailOffset(n, x, y)] = v; });
+        read(numberedName("RATA", n), 70, 90,
+             [n](int x, int y, uint8_t v) { spriteBank[thumbnailOffset(n, x, y)] = v; });
     for (int n = 1; n <= 4; ++n)
-        readBooFile(numberedName("TUOMARI", n), 27, 33,
-                    [n](int x, int y, uint8_t v) { spriteBank[refereeOffset(n, x, y)] = v; });
-    readBooFile("LAUTA9.BOO", 30, 8, [](int x, int y, uint8_t v) { paddlePixel(1, x, y) = v; });
-    readBooFile("LAUTA12.BOO", 30, 8, [](int x, int y, uint8_t v) { paddlePixel(2, x, y) = v; });
+        read(numberedName("TUOMARI", n), 27, 33,
+             [n](int x, int y, uint8_t v) { spriteBank[refereeOffset(n, x, y)] = v; });
+    read("LAUTA9.BOO", 30, 8, [](int x, int y, uint8_t v) { paddlePixel(1, x, y) = v; });
+    read("LAUTA12.BOO", 30, 8, [](int x, int y, uint8_t v) { paddlePixel(2, x, y) = v; });
     for (int level = 1; level <= 6; ++level)
-        readBooFile(numberedName("PALLO", level), level + 4, level + 4,
-                    [level](int x, int y, uint8_t v) { ballPixel(level, x, y) = v; });
+        read(numberedName("PALLO", level), level + 4, level + 4,
+             [level](int x, int y, uint8_t v) { ballPixel(level, x, y) = v; });
+    return load;
 }

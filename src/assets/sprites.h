@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "assets/data_files.h"
-#include "common/shared_state.h"
 
 // Sprites held in the program's own data, column by column: (x, y) at x * height + y.
 struct SpriteStore {
@@ -44,17 +43,22 @@ bool readBooBytes(const uint8_t* bytes, std::size_t size, int width, int height,
 
 // Reads a BOO file: 2 header bytes ignored, then height rows of width pixels,
 // each handed to put(x, y, value). A missing or short file hands over the
-// bytes it has and records the failure in pendingFileError.
+// bytes it has; false then.
 template <class Put>
-void readBooFile(std::string_view name, int width, int height, Put&& put) {
+bool readBooFile(std::string_view name, int width, int height, Put&& put) {
     std::vector<uint8_t> bytes;
     bool ok = readDataFile(name, bytes);
     if (!readBooBytes(bytes.data(), bytes.size(), width, height, put)) ok = false;
-    if (!ok) recordFileError(std::string(name));
+    return ok;
 }
 
-// Loads the paddle sprite of the given paddle (LAUTA<n>.BOO) for the player.
+// Loads the paddle sprite of the given paddle (LAUTA<n>.BOO) for the player;
+// reports that file as failed when it is missing or short.
+FileLoad readPaddleSprite(int player, int paddleNumber);
+// The name the match code calls for the front end's load of a paddle sprite,
+// loadPaddleSpriteOrStopLater (frontend/loading.h), which defines it.
 void loadPaddleSprite(int player, int paddleNumber);
 
 // The start-up load: the tables, then the 25 sprite files in their order.
-void loadStartupAssets();
+// A file that fails does not stop the others; the first one is reported.
+FileLoad loadStartupAssets();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Five on/off flags, 1 = on; all on at start-up.
 struct Options {
@@ -21,14 +22,13 @@ extern uint8_t chosenPaddle[3];  // chosenPaddle[1], chosenPaddle[2]: 1 to 16
 // playerName[1] and playerName[2] (index 0 unused): CP437 texts.
 extern std::string playerName[3];
 
-// The last failed file operation nobody has collected; 0 when there is none.
-// The font and sprite loaders only set it; the picture loader collects it.
-extern int pendingFileError;
-// Name of the file whose operation failed, for the message shown on the stop.
-extern std::string pendingFileErrorName;
+// A data file that failed to load and that the player has not been told of
+// yet; empty when there is none. The front end notes it when a paddle sprite
+// fails and stops with its name at the next picture load.
+extern std::string unreportedFailedFile;
 
-// Records a failed read of the named file (keeps the first name until collected).
-void recordFileError(const std::string& fileName);
+// Notes the named file as failed; the first name noted is kept until reported.
+void noteFailedFile(std::string_view fileName);
 
 // Start-up defaults: all options on, names "PELAAJA1" and "PELAAJA2".
 void resetSharedState();

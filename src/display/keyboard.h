@@ -6,15 +6,21 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/key_codes.h"
+
 extern std::atomic<uint8_t> keyState[128];
 // The byte most recently received: code on a press, code + 128 on a release.
 // Starts as the release of Enter, as if the Enter that started the game had
 // just been let go.
 extern std::atomic<uint8_t> lastKeyboardByte;
 
+// The keys the game reads by name, from the key table.
 namespace scan {
-inline constexpr uint8_t esc = 1, backspace = 14, tab = 15, w = 17, p = 25, enter = 28, a = 30, s = 31,
-                         d = 32, space = 57, up = 72, left = 75, right = 77, down = 80;
+inline constexpr uint8_t esc = scanCodeNamed("ESC"), backspace = scanCodeNamed("BACKSPACE"),
+                         tab = scanCodeNamed("TAB"), enter = scanCodeNamed("ENTER"), space = scanCodeNamed("SPACE"),
+                         up = scanCodeNamed("UP"), left = scanCodeNamed("LEFT"), right = scanCodeNamed("RIGHT"),
+                         down = scanCodeNamed("DOWN"), w = scanCodeNamed("W"), a = scanCodeNamed("A"),
+                         s = scanCodeNamed("S"), d = scanCodeNamed("D"), p = scanCodeNamed("P");
 }
 
 inline bool keyDown(uint8_t code) { return keyState[code & 0x7F].load(std::memory_order_relaxed) == 1; }

@@ -2,12 +2,12 @@
 #include <string>
 
 #include "assets/font.h"
-#include "assets/pcx.h"
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/rounding.h"
 #include "display/keyboard.h"
 #include "display/stores.h"
+#include "frontend/loading.h"
 #include "frontend/screens.h"
 #include "match/tables.h"
 #include "platform/platform.h"
@@ -61,8 +61,8 @@ void buildArenaStill() {
 }  // namespace
 
 void runArenaSelection() {
-    loadPicture("kauppa.pcx", Page::BackdropTop);
-    loadPicture("kauppa.pcx", Page::BackdropBottom);
+    loadPictureOrStop("kauppa.pcx", Page::BackdropTop);
+    loadPictureOrStop("kauppa.pcx", Page::BackdropBottom);
     int asked = 1;
     chosenArena = 1;
     int angle = 0;

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "assets/font.h"
-#include "assets/pcx.h"
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/shared_state.h"
 #include "display/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
+#include "frontend/loading.h"
 #include "frontend/screens.h"
 #include "match/match_loop.h"
 
@@ -27,7 +27,7 @@ void drawCentredShadowed(std::string_view text, int16_t column, int16_t y) {
 }  // namespace
 
 void runFinalScore() {
-    loadPicture("KAUPPA.PCX", Page::Screen);
+    loadPictureOrStop("KAUPPA.PCX", Page::Screen);
 
     const std::string scoreLine =
         std::to_string(matchWorld.state.score[1]) + std::string("   -   "_cp437) + std::to_string(matchWorld.state.score[2]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/data_files.h"
+#include "common/log.h"
 #include "frontend/cli.h"
 #include "frontend/replay_view.h"
 #include "frontend/screens.h"
@@ -14,8 +15,6 @@
 #include "platform/platform.h"
 
 namespace {
-
-void fail(const std::string& message) { std::fprintf(stderr, "brummelikasto: %s\n", message.c_str()); }
 
 // A bad script stops the program before it starts, with exit code 2.
 bool checkScript(const std::string& path, std::string& error) {
@@ -51,7 +50,7 @@ int main(int argc, char** argv) {
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(args, commandLine, error)) {
-        fail(error);
+        logError(error);
         return 2;
     }
     if (commandLine.help) {
@@ -63,25 +62,25 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!commandLine.platform.scriptPath.empty() && !checkScript(commandLine.platform.scriptPath, error)) {
-        fail(error);
+        logError(error);
         return 2;
     }
     const bool watching = !commandLine.replayPath.empty();
     if (watching &&
         !loadReplayToWatch(commandLine.replayPath, commandLine.platform, commandLine.fpsGiven, error)) {
-        fail(error);
+        logError(error);
         return 2;
     }
     if (!commandLine.recordFolder.empty()) {
         if (!prepareRecordFolder(commandLine.recordFolder, error)) {
-            fail(error);
+            logError(error);
             return 2;
         }
         recordMatchesInto(commandLine.recordFolder);
     }
     if (!commandLine.dataFolder.empty()) setDataFolders({commandLine.dataFolder});
     if (!platformStart(commandLine.platform, error)) {
-        fail(error);
+        logError(error);
         return 1;
     }
     platformSetQuitHandler(quitAtOnce);

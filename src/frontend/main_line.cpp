@@ -1,7 +1,6 @@
 // The program's main line: start-up, the greeting, the main menu and the
 // exit sequence.
 #include "assets/font.h"
-#include "assets/pcx.h"
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/shared_state.h"
@@ -9,6 +8,7 @@
 #include "display/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
+#include "frontend/loading.h"
 #include "frontend/screens.h"
 #include "match/match_loop.h"
 #include "match/match_screen.h"
@@ -20,11 +20,11 @@ enum MainMenuItem : uint8_t { PlayItem = 1, OptionsItem = 2, RulesItem = 3, Cred
 
 // The logo until a fresh key press, then the two greeting boxes.
 void showLogoAndGreeting() {
-    loadPicture("logo.pcx", Page::Screen);
+    loadPictureOrStop("logo.pcx", Page::Screen);
     waitForFreshKeyPress();
     clearScreen();
     // Not shown: the load only sets the palette the boxes are drawn in.
-    loadPicture("kauppa.pcx", Page::BackdropTop);
+    loadPictureOrStop("kauppa.pcx", Page::BackdropTop);
     showMessageBox("TOIVOTTAVASTI SINULLA ON KONE ISOLLA"_cp437, "K:LLA PYÖRITTÄMÄÄN TÄTÄ..."_cp437, "");
     platformWait(300);
     showMessageBox("NIIN.. JA PELIKAVERI SIINÄ KONEEN"_cp437, "VIERELLÄ SILLÄ TÄMÄ ON AITO"_cp437,
@@ -50,7 +50,7 @@ void playSequence() {
 
 // A full-screen picture until a confirm key, then the fade.
 void showPictureUntilConfirmed(std::string_view name) {
-    loadPicture(name, Page::Screen);
+    loadPictureOrStop(name, Page::Screen);
     waitForConfirmKey();
     fadeToBlack();
 }
@@ -74,16 +74,20 @@ void startUp() {
     platformConsoleClear();
     platformConsoleWrite("");
     platformConsoleWrite("Odotteles hetki kun ladataan krafiikkaa..."_cp437);
-    loadFont();
-    loadStartupAssets();
+    FileLoad load = loadFont();
+    const FileLoad assets = loadStartupAssets();
+    if (load.failedFile.empty()) load = assets;
     setGraphicsMode();
+    // A file that failed stops the program before anything is drawn; the
+    // font is named before the sprites.
+    if (!load.failedFile.empty()) stopOnMissingFile(load.failedFile);
 }
 
 void runGame() {
     startUp();
     showLogoAndGreeting();
     for (;;) {
-        loadPicture("kauppa.pcx", Page::Screen);
+        loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawTitle();
         uint8_t item = runMenu(100, 70, "ALOITA PELI"_cp437, "ASETUKSET"_cp437, "SÄÄNNÖT"_cp437, "TEKIJÄT"_cp437,
                                "POIS"_cp437, 1);

@@ -2,29 +2,18 @@
 #include <string>
 
 #include "assets/font.h"
-#include "assets/pcx.h"
 #include "common/cp437.h"
+#include "common/key_codes.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
 #include "display/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
+#include "frontend/loading.h"
 #include "frontend/screens.h"
 #include "platform/platform.h"
 
 namespace {
-
-struct LetterKey {
-    char letter;
-    uint8_t code;
-};
-
-// Letters in the order the keys are tested.
-constexpr LetterKey letterKeys[26] = {
-    {'A', 30}, {'B', 48}, {'C', 46}, {'D', 32}, {'E', 18}, {'F', 33}, {'G', 34}, {'H', 35}, {'I', 23},
-    {'J', 36}, {'K', 37}, {'L', 38}, {'M', 50}, {'N', 49}, {'O', 24}, {'P', 25}, {'Q', 16}, {'R', 19},
-    {'S', 31}, {'T', 20}, {'U', 22}, {'V', 47}, {'W', 17}, {'X', 45}, {'Y', 21}, {'Z', 44},
-};
 
 constexpr std::size_t nameLimit = 8;
 
@@ -50,7 +39,7 @@ void drawEditedName(const std::string& text) {
 
 void runSpriteOptionsMenu() {
     for (;;) {
-        loadPicture("kauppa.pcx", Page::Screen);
+        loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawFlagValue(options.showClock, 70, 82);
         drawFlagValue(options.showReferee, 70, 92);
         drawFlagValue(options.showPaddles, 70, 102);
@@ -76,9 +65,10 @@ void runNameEntry() {
         for (;;) {
             platformPoll();
             if (!changed) {
-                for (const LetterKey& key : letterKeys)
+                // Every letter down adds itself, in the order of the key table.
+                for (const KeyCode& key : letterKeys)
                     if (keyDown(key.code)) {
-                        text += key.letter;
+                        text += key.name;
                         changed = true;
                     }
                 if (keyDown(scan::backspace)) {
@@ -105,7 +95,7 @@ void runNameEntry() {
 
 void runOptionsMenu() {
     for (;;) {
-        loadPicture("kauppa.pcx", Page::Screen);
+        loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawFlagValue(options.showShadows, 40, 52);
         drawFlagValue(options.goalKick, 40, 62);
         uint8_t item = runMenu(70, 50, "VARJOT"_cp437, "MAALIPOTKU"_cp437, "SPRITET..."_cp437, "NIMET..."_cp437,

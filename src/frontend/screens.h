@@ -8,7 +8,8 @@
 #include "display/stores.h"
 
 // The start-up up to the graphics mode: keyboard, defaults, flicker
-// pattern, the loading line, font and sprites.
+// pattern, the loading line, font and sprites. A data file that failed to
+// load stops the program there with its name.
 void startUp();
 // Start-up, main menu and exit sequence; never returns.
 [[noreturn]] void runGame();

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "assets/font.h"
-#include "assets/pcx.h"
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/rounding.h"
 #include "common/shared_state.h"
 #include "display/keyboard.h"
 #include "display/stores.h"
+#include "frontend/loading.h"
 #include "frontend/screens.h"
 #include "match/tables.h"
 #include "platform/platform.h"
@@ -31,7 +31,7 @@ void headingPass(int player) {
     drawText(120, 2, "BRUMMELIKASTO"_cp437, 0, Page::BackdropTop);
     drawText(120, 1, "BRUMMELIKASTO"_cp437, 47, Page::BackdropTop);
     drawShadowed(265, 1, playerName[player], 47);
-    loadPaddleSprite(player, chosenPaddle[player]);
+    loadPaddleSpriteOrStopLater(player, chosenPaddle[player]);
 }
 
 // Name, description, labels and stat bars of the paddle on offer.
@@ -55,8 +55,8 @@ void drawPaddleTexts(int paddle) {
 }  // namespace
 
 void runPaddleShop() {
-    loadPicture("KAUPPA.PCX", Page::BackdropTop);
-    loadPicture("KAUPPA.PCX", Page::BackdropBottom);
+    loadPictureOrStop("KAUPPA.PCX", Page::BackdropTop);
+    loadPictureOrStop("KAUPPA.PCX", Page::BackdropBottom);
     int angle = 0;
     uint8_t zoom = switchZoom;
     chosenPaddle[1] = 1;

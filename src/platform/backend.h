@@ -7,10 +7,8 @@
 
 #include "platform/platform.h"
 
-enum class Backend : uint8_t { Headless, Sdl, Web };
-
 struct PlatformShared {
-    Backend backend = Backend::Headless;
+    bool live = false;  // the live backend runs; otherwise the headless one
     PlatformConfig config;
     const uint8_t* screen = nullptr;   // 64000 bytes
     const uint8_t* palette = nullptr;  // 768 bytes, 0 to 63
@@ -41,28 +39,21 @@ uint32_t headlessTimeOfDayMs();
 // Local time of day from the machine's clock, milliseconds since midnight.
 uint32_t localTimeOfDayMs();
 
-#if BRUMMELIKASTO_HAVE_SDL
-// The window backend (sdl.cpp).
-bool sdlStart(const PlatformConfig& config, std::string& error);
-void sdlStop();
-void sdlSetGraphics(bool on);
-void sdlPoll();
-void sdlWait(uint32_t ms);
-void sdlPaceFrame();
-void sdlPresentIfChanged();
-uint64_t sdlElapsedMs();
-#endif
-
-#if defined(__EMSCRIPTEN__)
-// The browser backend (web.cpp).
-bool webStart(const PlatformConfig& config, std::string& error);
-void webStop();
-void webSetGraphics(bool on);
-void webPoll();
-void webWait(uint32_t ms);
-void webPaceFrame();
-void webPresentIfChanged();
-uint64_t webElapsedMs();
-// Hands the page its closing state and stops the main line for good.
-[[noreturn]] void webExit(int code);
-#endif
+// The live backend: what platformStart opens without --headless, the
+// window (sdl.cpp), the browser page (web.cpp) or, in a build with neither,
+// none (no_window.cpp, whose start fails with the reason). The build links
+// exactly one of them (CMakeLists.txt), so every call to it is direct: in
+// the page nothing that sleeps may be reached through a function pointer
+// (web/web.cmake).
+bool liveStart(const PlatformConfig& config, std::string& error);
+void liveStop();
+void liveSetGraphics(bool on);
+void livePoll();
+void liveWait(uint32_t ms);
+void livePaceFrame();
+void livePresentIfChanged();
+uint64_t liveElapsedMs();
+// The program ends, the backends already stopped, whichever of them ran: the
+// page shows its closing state and stops the main line for good; the others
+// return.
+void liveExit(int code);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "common/key_codes.h"
+#include "common/log.h"
 #include "common/png.h"
 #include "platform/backend.h"
 
@@ -50,18 +52,6 @@ HeadlessState state;
 
 // --- Script parsing ---
 
-struct NamedKey {
-    const char* name;
-    uint8_t code;
-};
-constexpr NamedKey namedKeys[] = {
-    {"ESC", 1},   {"ENTER", 28}, {"SPACE", 57}, {"TAB", 15},   {"BACKSPACE", 14},
-    {"UP", 72},   {"DOWN", 80},  {"LEFT", 75},  {"RIGHT", 77},
-};
-// Set-1 scan codes of the letters A to Z.
-constexpr uint8_t letterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 std::string upper(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -77,13 +67,8 @@ bool allDigits(std::string_view s) {
 
 bool parseKey(std::string_view word, uint8_t& code) {
     std::string name = upper(word);
-    for (const NamedKey& k : namedKeys)
-        if (name == k.name) {
-            code = k.code;
-            return true;
-        }
-    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
-        code = letterCodes[name[0] - 'A'];
+    if (uint8_t named = keyCodeNamed(name)) {
+        code = named;
         return true;
     }
     if (allDigits(name) && name.size() <= 3) {
@@ -219,10 +204,7 @@ void writeShot(const std::string& path) {
         for (int i = 0; i < 768; ++i) rgb[i] = scaleComponent(platformShared.palette[i] & 63);
         ok = writeIndexedPng(path, 320, 200, platformShared.screen, rgb);
     }
-    if (!ok) {
-        std::fprintf(stderr, "brummelikasto: shot %s: cannot write the file\n", path.c_str());
-        std::fflush(stderr);
-    }
+    if (!ok) logError("shot " + path + ": cannot write the file");
 }
 
 void runCommand(const ScriptCommand& command) {

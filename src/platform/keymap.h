@@ -1,6 +1,6 @@
 // Physical keys of the window backend (SDL scancodes, which are the USB HID
-// usage numbers) to the PC keyboard's set-1 scan codes. Kept free of SDL so
-// it builds and tests everywhere.
+// usage numbers) to the PC keyboard's set-1 scan codes, from the key table
+// (common/key_codes.h). Kept free of SDL so it builds and tests everywhere.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The platform's front: every call goes to the backend that runs. Until
-// platformStart the headless backend runs, with virtual time.
+// The platform's front: every call goes to the backend that runs, the
+// headless one or the build's live one (backend.h). Until platformStart the
+// headless backend runs, with virtual time.
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -27,32 +28,17 @@ void platformRequestQuit() {
 bool platformStart(const PlatformConfig& config, std::string& error) {
     platformShared.config = config;
     if (config.headless) {
-        platformShared.backend = Backend::Headless;
+        platformShared.live = false;
         return headlessStart(config, error);
     }
-#if defined(__EMSCRIPTEN__)
-    if (!webStart(config, error)) return false;
-    platformShared.backend = Backend::Web;
+    if (!liveStart(config, error)) return false;
+    platformShared.live = true;
     return true;
-#endif
-#if BRUMMELIKASTO_HAVE_SDL
-    if (!sdlStart(config, error)) return false;
-    platformShared.backend = Backend::Sdl;
-    return true;
-#else
-    error = "this build has no window support (SDL2 was missing); use --headless";
-    return false;
-#endif
 }
 
 void platformStop() {
-#if BRUMMELIKASTO_HAVE_SDL
-    if (platformShared.backend == Backend::Sdl) sdlStop();
-#endif
-#if defined(__EMSCRIPTEN__)
-    if (platformShared.backend == Backend::Web) webStop();
-#endif
-    platformShared.backend = Backend::Headless;
+    if (platformShared.live) liveStop();
+    platformShared.live = false;
 }
 
 void platformAttachDisplay(const uint8_t* screen, const uint8_t* palette) {
@@ -62,51 +48,26 @@ void platformAttachDisplay(const uint8_t* screen, const uint8_t* palette) {
 
 void platformSetGraphics(bool on) {
     platformShared.graphics = on;
-#if BRUMMELIKASTO_HAVE_SDL
-    if (platformShared.backend == Backend::Sdl) sdlSetGraphics(on);
-#endif
-#if defined(__EMSCRIPTEN__)
-    if (platformShared.backend == Backend::Web) webSetGraphics(on);
-#endif
+    if (platformShared.live) liveSetGraphics(on);
 }
 
 void platformPoll() {
-#if BRUMMELIKASTO_HAVE_SDL
-    if (platformShared.backend == Backend::Sdl) return sdlPoll();
-#endif
-#if defined(__EMSCRIPTEN__)
-    if (platformShared.backend == Backend::Web) return webPoll();
-#endif
+    if (platformShared.live) return livePoll();
     headlessPoll();
 }
 
 void platformWait(uint32_t ms) {
-#if BRUMMELIKASTO_HAVE_SDL
-    if (platformShared.backend == Backend::Sdl) return sdlWait(ms);
-#endif
-#if defined(__EMSCRIPTEN__)
-    if (platformShared.backend == Backend::Web) return webWait(ms);
-#endif
+    if (platformShared.live) return liveWait(ms);
     headlessWait(ms);
 }
 
 void platformPaceFrame() {
-#if BRUMMELIKASTO_HAVE_SDL
-    if (platformShared.backend == Backend::Sdl) return sdlPaceFrame();
-#endif
-#if defined(__EMSCRIPTEN__)
-    if (platformShared.backend == Backend::Web) return webPaceFrame();
-#endif
+    if (platformShared.live) return livePaceFrame();
     headlessPaceFrame();
 }
 
 void platformPresent() {
-#if BRUMMELIKASTO_HAVE_SDL
-    if (platformShared.backend == Backend::Sdl) return sdlPresentIfChanged();
-#endif
-#if defined(__EMSCRIPTEN__)
-    if (platformShared.backend == Backend::Web) return webPresentIfChanged();
-#endif
+    if (platformShared.live) return livePresentIfChanged();
     headlessPresentIfChanged();
 }
 
@@ -122,19 +83,10 @@ uint32_t localTimeOfDayMs() {
 uint32_t platformTimeOfDayMs() {
     // The window and the browser follow the machine's clock; headless runs
     // keep a virtual one.
-    if (platformShared.backend == Backend::Headless) return headlessTimeOfDayMs();
-    return localTimeOfDayMs();
+    return platformShared.live ? localTimeOfDayMs() : headlessTimeOfDayMs();
 }
 
-uint64_t platformElapsedMs() {
-#if BRUMMELIKASTO_HAVE_SDL
-    if (platformShared.backend == Backend::Sdl) return sdlElapsedMs();
-#endif
-#if defined(__EMSCRIPTEN__)
-    if (platformShared.backend == Backend::Web) return webElapsedMs();
-#endif
-    return headlessNowMs();
-}
+uint64_t platformElapsedMs() { return platformShared.live ? liveElapsedMs() : headlessNowMs(); }
 
 void platformSetKeyHandler(KeyByteHandler handler) { platformShared.keyHandler = handler; }
 
@@ -167,10 +119,8 @@ void platformExit(int code) {
     platformStop();
     std::fflush(stdout);
     std::fflush(stderr);
-#if defined(__EMSCRIPTEN__)
     // The page stays: it shows its closing state instead of a frozen picture.
-    webExit(code);
-#endif
+    liveExit(code);
     std::exit(code);
 }
 

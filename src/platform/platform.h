@@ -1,5 +1,5 @@
 // The thin layer through which the game reaches the machine: a window (SDL),
-// a scripted run without a window (headless), later a browser page. Nothing
+// a scripted run without a window (headless), a browser page. Nothing
 // above this header knows which backend runs.
 //
 // The game's main line is blocking. Every busy loop calls platformPoll() on

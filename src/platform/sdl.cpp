@@ -17,6 +17,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/log.h"
 #include "platform/backend.h"
 #include "platform/keymap.h"
 #include "platform/pads.h"
@@ -220,11 +221,9 @@ void saveShownScreen() {
     std::string error;
     const std::string path = saveScreenshot(w.screenshotFolder, w.shownScreen, w.shownPalette, error);
     if (path.empty())
-        std::fprintf(stderr, "brummelikasto: cannot save the screenshot: %s\n", error.c_str());
+        logError("cannot save the screenshot: " + error);
     else
-        std::printf("brummelikasto: screenshot %s\n", path.c_str());
-    std::fflush(stdout);
-    std::fflush(stderr);
+        logNote("screenshot " + path);
 }
 
 void toggleFullscreen() {
@@ -354,7 +353,9 @@ void runUntil(uint64_t deadline) {
 
 }  // namespace
 
-bool sdlStart(const PlatformConfig& config, std::string& error) {
+// --- The live backend (backend.h) ---
+
+bool liveStart(const PlatformConfig& config, std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     bool askedForDriver = asked && *asked;
@@ -419,11 +420,11 @@ bool sdlStart(const PlatformConfig& config, std::string& error) {
     readRefreshRate();
     sdlPadsStart();
     w.running = true;
-    if (platformShared.graphics) sdlSetGraphics(true);
+    if (platformShared.graphics) liveSetGraphics(true);
     return true;
 }
 
-void sdlStop() {
+void liveStop() {
     if (!w.running) return;
     w.running = false;
     sdlPadsStop();
@@ -438,7 +439,7 @@ void sdlStop() {
     SDL_Quit();
 }
 
-void sdlSetGraphics(bool on) {
+void liveSetGraphics(bool on) {
     if (!w.running) return;
     if (on) {
         SDL_ShowWindow(w.window);
@@ -452,7 +453,7 @@ void sdlSetGraphics(bool on) {
     }
 }
 
-void sdlPoll() {
+void livePoll() {
     if (ticks() - w.lastActivity <= w.ticksPerSecond / 2) {
         handleEvents();
         presentIfDue();
@@ -484,9 +485,9 @@ void sdlPoll() {
     presentIfDue();
 }
 
-void sdlWait(uint32_t ms) { runUntil(ticks() + msToTicks(ms)); }
+void liveWait(uint32_t ms) { runUntil(ticks() + msToTicks(ms)); }
 
-void sdlPaceFrame() {
+void livePaceFrame() {
     int fps = platformShared.config.fps;
     if (fps <= 0) {
         // Unpaced: one poll without the sleep.
@@ -508,11 +509,13 @@ void sdlPaceFrame() {
     runUntil(w.deadline);
 }
 
-void sdlPresentIfChanged() {
+void livePresentIfChanged() {
     if (platformShared.graphics && changed()) present();
 }
 
-uint64_t sdlElapsedMs() { return (ticks() - w.startTicks) * 1000 / w.ticksPerSecond; }
+uint64_t liveElapsedMs() { return (ticks() - w.startTicks) * 1000 / w.ticksPerSecond; }
+
+void liveExit(int) {}
 
 // --- Hooks for the tests of this backend ---
 

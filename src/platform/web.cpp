@@ -182,7 +182,9 @@ void runUntil(double deadline) {
 
 }  // namespace
 
-bool webStart(const PlatformConfig&, std::string& error) {
+// --- The live backend (backend.h) ---
+
+bool liveStart(const PlatformConfig&, std::string& error) {
     if (!webPageStart()) {
         error = "the page has no canvas to draw on";
         return false;
@@ -197,17 +199,17 @@ bool webStart(const PlatformConfig&, std::string& error) {
     std::memset(page.down, 0, sizeof page.down);
     std::memset(page.releaseLater, 0, sizeof page.releaseLater);
     page.anyReleaseLater = false;
-    if (platformShared.graphics) webSetGraphics(true);
+    if (platformShared.graphics) liveSetGraphics(true);
     return true;
 }
 
-void webStop() {
+void liveStop() {
     if (!page.running) return;
     page.running = false;
     webPageStop();
 }
 
-void webSetGraphics(bool on) {
+void liveSetGraphics(bool on) {
     if (!page.running) return;
     if (on) {
         page.mustRedraw = true;
@@ -219,13 +221,13 @@ void webSetGraphics(bool on) {
     }
 }
 
-void webPoll() {
+void livePoll() {
     handleEvents();
     presentIfDue();
     sleepMs(nowMs() - page.lastActivityMs > idleAfterMs ? idlePollSleepMs : 1);
 }
 
-void webWait(uint32_t ms) {
+void liveWait(uint32_t ms) {
     double deadline = nowMs() + ms;
     for (;;) {
         handleEvents();
@@ -236,7 +238,7 @@ void webWait(uint32_t ms) {
     }
 }
 
-void webPaceFrame() {
+void livePaceFrame() {
     int fps = platformShared.config.fps;
     if (fps <= 0) {
         // Unpaced: one poll, still giving the browser its turn.
@@ -259,14 +261,14 @@ void webPaceFrame() {
     runUntil(page.deadline);
 }
 
-void webPresentIfChanged() {
+void livePresentIfChanged() {
     if (platformShared.graphics && changed()) present();
 }
 
-uint64_t webElapsedMs() { return static_cast<uint64_t>(nowMs() - page.startMs); }
+uint64_t liveElapsedMs() { return static_cast<uint64_t>(nowMs() - page.startMs); }
 
-void webExit(int code) {
-    webStop();
+void liveExit(int code) {
+    liveStop();
     // Ends the runtime for good: the page's onExit shows its closing state,
     // and no sleeping main line or timer of the game wakes up again.
     emscripten_force_exit(code);

@@ -21,14 +21,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -90,16 +93,17 @@ struct Script {
 // ---------------------------------------------------------------------------
 // Temporary folders and files
 
-// A fresh, empty folder under the system's temporary folder.
+// A fresh, empty folder under the system's temporary folder. One that cannot
+// be made ends the test with the reason: the test would otherwise write its
+// files somewhere else.
 inline std::string makeTempDir(std::string_view stem = "brummelikasto-e2e") {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (ec) base = "/tmp";
     std::string pattern = (base / (std::string(stem) + "-XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) return {};
-    return std::string(buffer.data());
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder " + pattern + ": " + std::strerror(errno));
+    return pattern;
 }
 
 inline bool writeTextFile(const std::string& path, std::string_view text) {
@@ -608,7 +612,6 @@ inline void runProcess(GameRun& run, const std::vector<std::string>& argv, int t
 inline GameRun runScript(std::string_view scriptText, const RunOptions& options = {}) {
     GameRun run;
     run.dir = makeTempDir();
-    if (run.dir.empty()) return run;
     std::vector<std::string> argv = {gameBinary(), "--headless"};
     if (!options.data.empty()) {
         argv.push_back("--data");

@@ -129,7 +129,6 @@ e2e::GameRun watch(const std::string& file) {
 
 TEST(Replay, AFullMatchPlaysBackFrameForFrameToTheSameFinalScore) {
     const std::string records = e2e::makeTempDir("brummelikasto-records");
-    ASSERT_FALSE(records.empty());
     Script s = toMainMenu();
     const uint64_t start = intoMatch(s, menuReadyAt);
     const uint64_t end = start + 5 * 60 * 1000 + 2 * 1300;
@@ -192,7 +191,6 @@ TEST(Replay, AFullMatchPlaysBackFrameForFrameToTheSameFinalScore) {
 // each file still plays back on its own.
 TEST(Replay, EachMatchOfASessionPlaysBackOnItsOwn) {
     const std::string records = e2e::makeTempDir("brummelikasto-records");
-    ASSERT_FALSE(records.empty());
     Script s = toMainMenu();
     uint64_t start = intoMatch(s, menuReadyAt);
     playAtRandom(s, start, start + 6000, 1);
@@ -288,7 +286,6 @@ TEST(Replay, AMatchThatGoesDifferentlyIsReported) {
 
 TEST(Replay, BadFilesStopWithOneLineAndExitCode2) {
     const std::string dir = e2e::makeTempDir("brummelikasto-bad");
-    ASSERT_FALSE(dir.empty());
     Replay replay;
     replay.frames = {replayFrame(0, 1), replayFrame(1, 2)};
     replay.seeds = {1234};
@@ -333,7 +330,8 @@ TEST(Replay, ARecordFolderThatCannotBeMadeStopsAtTheStart) {
     e2e::GameRun run = e2e::runScript(s, withArgs({"--record", dir + "/file/records"}));
     ASSERT_TRUE(run.exitedNormally) << run.describe();
     EXPECT_EQ(run.exitCode, 2) << run.describe();
-    EXPECT_NE(run.err.find("cannot make the folder"), std::string::npos) << run.describe();
+    EXPECT_EQ(run.err.rfind("brummelikasto: --record " + dir + "/file/records: cannot make the folder", 0), 0u)
+        << run.describe();
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
     removeUnlessKept(dir);
 }

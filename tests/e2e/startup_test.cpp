@@ -327,7 +327,6 @@ class MissingDataFile : public ::testing::TestWithParam<MissingFile> {};
 TEST_P(MissingDataFile, StopsWithTheMessageAndTheName) {
     const MissingFile m = GetParam();
     const std::string data = e2e::makeTempDir("brummelikasto-data");
-    ASSERT_FALSE(data.empty());
     ASSERT_EQ(e2e::copyDataDir(data, {m.file}), 1) << m.file << " is one of the data files";
     Script s;
     s.shot(100, "shown.png");

@@ -6,7 +6,6 @@
 
 #include "assets/data_files.h"
 #include "assets/sprites.h"
-#include "common/shared_state.h"
 #include "display/stores.h"
 #include "assets/font.h"
 #include "display/keyboard.h"
@@ -20,8 +19,6 @@ namespace {
 void loadTables() {
     setDataFolders({TEST_DATA_DIR});
     loadStartupAssets();
-    pendingFileError = 0;
-    pendingFileErrorName.clear();
 }
 
 struct Box {

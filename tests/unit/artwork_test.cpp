@@ -15,8 +15,8 @@
 #include "assets/pcx.h"
 #include "assets/sprites.h"
 #include "common/cp437.h"
-#include "common/shared_state.h"
 #include "display/stores.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -61,10 +61,10 @@ struct Sprite {
 Sprite loadSprite(const std::string& name, int w, int h) {
     Sprite s{w, h, std::vector<uint8_t>(static_cast<std::size_t>(w) * h, 0)};
     std::vector<int> seen(static_cast<std::size_t>(w) * h, 0);
-    readBooFile(name, w, h, [&](int x, int y, uint8_t v) {
+    EXPECT_TRUE(readBooFile(name, w, h, [&](int x, int y, uint8_t v) {
         s.px[static_cast<std::size_t>(y) * w + x] = v;
         ++seen[static_cast<std::size_t>(y) * w + x];
-    });
+    })) << name;
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; })) << name;
     return s;
 }
@@ -123,21 +123,8 @@ double colourDifference(const uint8_t* palette, int a, int b) {
 }
 
 class ArtworkTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = dataFolders();
-        setDataFolders({dataDir});
-        pendingFileError = 0;
-        pendingFileErrorName.clear();
-    }
-    void TearDown() override {
-        pendingFileError = 0;
-        pendingFileErrorName.clear();
-        setDataFolders(saved_);
-    }
-
 private:
-    std::vector<fs::path> saved_;
+    SearchedDataFolders searched_{{dataDir}};
 };
 
 TEST_F(ArtworkTest, TheDataFolderHoldsEveryFileUnderItsExactName) {
@@ -302,7 +289,6 @@ TEST_F(ArtworkTest, SpriteFilesHaveTheirExactSizesAndLoad) {
         Bytes f = readExact(s.name);
         EXPECT_EQ(f.size(), 2u + static_cast<std::size_t>(s.width) * s.height);
         Sprite sp = loadSprite(s.name, s.width, s.height);
-        EXPECT_EQ(pendingFileError, 0);
         long transparent = std::count(sp.px.begin(), sp.px.end(), 255);
         if (s.maskedWith255) EXPECT_LT(transparent, static_cast<long>(sp.px.size())) << "something is visible";
         else EXPECT_EQ(transparent, 0) << "opaque sprites avoid 255";
@@ -402,8 +388,7 @@ TEST_F(ArtworkTest, FontGlyphsFitTheirWidthsAndAreDistinct) {
     Bytes f = readExact("FONTIT.JEE");
     ASSERT_EQ(f.size(), 2448u);
     for (uint8_t b : f) EXPECT_TRUE(b == 0 || b == 1);
-    loadFont();
-    EXPECT_EQ(pendingFileError, 0);
+    EXPECT_EQ(loadFont().failedFile, "");
     EXPECT_TRUE(std::equal(f.begin(), f.end(), glyphBank));
 
     const std::string_view characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZÅÄÖ1234567890,.!?=/()-:_@"_cp437;

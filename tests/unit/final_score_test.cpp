@@ -49,7 +49,6 @@ protected:
         installKeyboard();
         platformAttachDisplay(screenStore, palette);
         loadFont();
-        pendingFileError = 0;
         for (int player = 1; player <= 2; ++player)
             for (int c = 0; c < 30; ++c)
                 for (int r = 0; r < 8; ++r) paddlePixel(player, c, r) = paddleColour(player, c, r);

@@ -11,7 +11,6 @@
 #include "assets/data_files.h"
 #include "assets/font.h"
 #include "common/cp437.h"
-#include "common/shared_state.h"
 #include "display/stores.h"
 #include "glyph_probe.h"
 #include "temp_folder.h"
@@ -156,51 +155,35 @@ TEST_F(DrawText, TextsRunningOffThePageAreClipped) {
 
 class LoadFont : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedFolders = dataFolders();
-        setDataFolders({folder.path()});
-        pendingFileError = 0;
-        pendingFileErrorName.clear();
-        std::memset(glyphBank, 0xEE, bankSize);
-    }
-    void TearDown() override {
-        setDataFolders(savedFolders);
-        pendingFileError = 0;
-        pendingFileErrorName.clear();
-    }
+    void SetUp() override { std::memset(glyphBank, 0xEE, bankSize); }
     static Bytes fontBytes(std::size_t size) {
         Bytes bytes(size);
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i % 251 == 0xEE ? 1 : i % 251);
         return bytes;
     }
     TempFolder folder;
-    std::vector<fs::path> savedFolders;
+    SearchedDataFolders searched{{folder.path()}};
 };
 
 TEST_F(LoadFont, ReadsAllGlyphsInFileOrder) {
     Bytes font = fontBytes(2448 + 10);  // the extra bytes are not read
     folder.write("fontit.jee", font);
-    loadFont();
-    EXPECT_EQ(pendingFileError, 0);
+    EXPECT_EQ(loadFont().failedFile, "");
     EXPECT_EQ(std::memcmp(glyphBank, font.data(), 2448), 0);
     EXPECT_EQ(glyphBank[glyphOffset(7, 3, 5)], font[48 * 7 + 6 * 5 + 3]);
     EXPECT_EQ(glyphBank[2448], 0xEE);
 }
 
-TEST_F(LoadFont, ShortFileKeepsItsBytesAndRecordsTheFailure) {
+TEST_F(LoadFont, ShortFileKeepsItsBytesAndFails) {
     Bytes font = fontBytes(100);
     folder.write("FONTIT.JEE", font);
-    loadFont();
-    EXPECT_EQ(pendingFileError, 1);
-    EXPECT_EQ(pendingFileErrorName, "FONTIT.JEE");
+    EXPECT_EQ(loadFont().failedFile, "FONTIT.JEE");
     EXPECT_EQ(std::memcmp(glyphBank, font.data(), 100), 0);
     for (std::size_t i = 100; i < 2448; ++i) ASSERT_EQ(glyphBank[i], 0xEE) << i;
 }
 
-TEST_F(LoadFont, MissingFileRecordsTheFailure) {
-    loadFont();
-    EXPECT_EQ(pendingFileError, 1);
-    EXPECT_EQ(pendingFileErrorName, "FONTIT.JEE");
+TEST_F(LoadFont, MissingFileFails) {
+    EXPECT_EQ(loadFont().failedFile, "FONTIT.JEE");
     EXPECT_EQ(glyphBank[0], 0xEE);
 }
 

@@ -247,6 +247,21 @@ TEST_F(Headless, StartRejectsAMissingOrMalformedScript) {
     headlessReset();
 }
 
+#if !BRUMMELIKASTO_HAVE_SDL
+// A build without a window: asking for one fails with the way out, and the
+// headless backend goes on running.
+TEST_F(Headless, WithoutAWindowOnlyHeadlessStarts) {
+    PlatformConfig config;
+    std::string error;
+    EXPECT_FALSE(platformStart(config, error));
+    EXPECT_EQ(error, "this build has no window support (SDL2 was missing); use --headless");
+    uint64_t before = headlessNowMs();
+    platformPoll();
+    EXPECT_EQ(headlessNowMs(), before + 1);
+    restoreDefaults();
+}
+#endif
+
 TEST_F(Headless, ShotWritesTheScreenThroughTheScaledPalette) {
     for (std::size_t i = 0; i < pageSize; ++i) screenStore[i] = static_cast<uint8_t>(i % 7);
     std::memset(palette, 0, sizeof palette);
@@ -290,8 +305,7 @@ TEST_F(Headless, AShotThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     ::testing::internal::CaptureStderr();
     platformWait(5);
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("y.png"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(err, "brummelikasto: shot /nonexistent-folder/x/y.png: cannot write the file\n");
     EXPECT_EQ(received.size(), 1u);
 }
 

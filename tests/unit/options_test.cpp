@@ -40,8 +40,6 @@ struct Keys {
 void prepare(uint8_t selection) {
     setDataFolders({TEST_DATA_DIR});
     loadFont();
-    pendingFileError = 0;
-    pendingFileErrorName.clear();
     resetSharedState();
     headlessReset();
     installKeyboard();

@@ -1,5 +1,5 @@
-// The PCX loader: decoding, format checks, file lookup and the stop on a
-// missing picture.
+// The PCX loader: decoding, format checks, file lookup and what it reports
+// for a missing picture.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,7 +11,6 @@
 
 #include "assets/data_files.h"
 #include "assets/pcx.h"
-#include "common/shared_state.h"
 #include "display/palette.h"
 #include "display/stores.h"
 #include "platform/headless.h"
@@ -221,30 +220,21 @@ TEST(DecodePcx, FilesFailingTheChecksChangeNothing) {
 class LoadPicture : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedFolders = dataFolders();
-        setDataFolders({folder.path()});
         headlessReset();
-        pendingFileError = 0;
-        pendingFileErrorName.clear();
         std::memset(palette, 1, sizeof palette);
         std::memset(screenStore, 2, pageSize);
         std::memset(backdropTop, 3, pageSize);
         std::memset(backdropBottom, 4, pageSize);
     }
-    void TearDown() override {
-        setDataFolders(savedFolders);
-        pendingFileError = 0;
-        pendingFileErrorName.clear();
-        headlessReset();
-    }
+    void TearDown() override { headlessReset(); }
     TempFolder folder;
-    std::vector<fs::path> savedFolders;
+    SearchedDataFolders searched{{folder.path()}};
 };
 
 TEST_F(LoadPicture, SetsPaletteAndDecodesIntoTheTarget) {
     Bytes pixels = testPicture();
     folder.write("KAUPPA.PCX", pcxFile(encodeLines(pixels.data(), 200, 320)));
-    loadPicture("kauppa.pcx", Page::Screen);
+    EXPECT_EQ(readPicture("kauppa.pcx", Page::Screen), PcxResult::Drawn);
     EXPECT_EQ(std::memcmp(screenStore, pixels.data(), pageSize), 0);
     for (int i = 0; i < 768; ++i) ASSERT_EQ(palette[i], paletteByte(i) >> 2);
     EXPECT_EQ(backdropTop[0], 3);
@@ -254,10 +244,10 @@ TEST_F(LoadPicture, SetsPaletteAndDecodesIntoTheTarget) {
 TEST_F(LoadPicture, BackdropLoadsChangeThePaletteButNotTheScreen) {
     Bytes pixels = testPicture();
     folder.write("kauppa.pcx", pcxFile(encodeLines(pixels.data(), 200, 320)));
-    loadPicture("KAUPPA.PCX", Page::BackdropTop);
+    readPicture("KAUPPA.PCX", Page::BackdropTop);
     EXPECT_EQ(palette[0], paletteByte(0) >> 2);
     std::memset(palette, 1, sizeof palette);
-    loadPicture("KAUPPA.PCX", Page::BackdropBottom);
+    readPicture("KAUPPA.PCX", Page::BackdropBottom);
     EXPECT_EQ(palette[0], paletteByte(0) >> 2);
     EXPECT_EQ(std::memcmp(backdropTop, pixels.data(), pageSize), 0);
     EXPECT_EQ(std::memcmp(backdropBottom, pixels.data(), pageSize), 0);
@@ -269,7 +259,7 @@ TEST_F(LoadPicture, BadFormatLeavesScreenAndPaletteAlone) {
     PcxShape s;
     s.marker = 0;
     folder.write("logo.pcx", pcxFile(Bytes(100, 9), s));
-    loadPicture("logo.pcx", Page::Screen);
+    EXPECT_EQ(readPicture("logo.pcx", Page::Screen), PcxResult::BadFormat);
     for (int i = 0; i < 768; ++i) ASSERT_EQ(palette[i], 1);
     for (std::size_t i = 0; i < pageSize; ++i) ASSERT_EQ(screenStore[i], 2);
 }
@@ -314,37 +304,23 @@ TEST_F(LoadPicture, DirectoriesAreNotFiles) {
     EXPECT_FALSE(findDataFile("ohjeet.pcx"));
 }
 
-using LoadPictureDeathTest = LoadPicture;
-
-TEST_F(LoadPictureDeathTest, MissingFileStopsWithItsName) {
-    EXPECT_EXIT(loadPicture("ohjeet.pcx", Page::Screen), ::testing::ExitedWithCode(1), "Tiedostoa ei l");
-    EXPECT_EXIT(loadPicture("ohjeet.pcx", Page::Screen), ::testing::ExitedWithCode(1), "ohjeet\\.pcx");
+TEST_F(LoadPicture, MissingFilesAndEmptyNamesAreReportedAndChangeNothing) {
+    fs::create_directory(folder.path() / "credits.pcx");
+    for (const char* name : {"ohjeet.pcx", "", "credits.pcx"}) {
+        EXPECT_EQ(readPicture(name, Page::Screen), PcxResult::Missing) << '"' << name << '"';
+        EXPECT_EQ(palette[0], 1) << '"' << name << '"';
+        EXPECT_EQ(screenStore[0], 2) << '"' << name << '"';
+    }
 }
 
-TEST_F(LoadPictureDeathTest, EmptyNameStops) {
-    EXPECT_EXIT(loadPicture("", Page::Screen), ::testing::ExitedWithCode(1), "Tiedostoa ei l");
-}
-
-TEST_F(LoadPictureDeathTest, PendingFileErrorStopsEvenWhenThePictureExists) {
-    folder.write("logo.pcx", pcxFile({}));
-    recordFileError("TUOMARI3.BOO");
-    EXPECT_EXIT(loadPicture("logo.pcx", Page::Screen), ::testing::ExitedWithCode(1), "Tiedostoa ei l");
-    EXPECT_EXIT(loadPicture("logo.pcx", Page::Screen), ::testing::ExitedWithCode(1), "TUOMARI3\\.BOO");
-}
-
-TEST_F(LoadPictureDeathTest, StopOnMissingFileWritesTheMessage) {
-    EXPECT_EXIT(stopOnMissingFile("btausta1.pcx"), ::testing::ExitedWithCode(1), "Tiedostoa ei l");
-}
-
-TEST_F(LoadPicture, TheExistenceCheckCollectsNoErrorWhenNonePending) {
+TEST_F(LoadPicture, OneLineOfPictureLandsAtTheTop) {
     folder.write("logo.pcx", pcxFile({5}, [] {
         PcxShape s;
         s.yMax = 0;
         s.bytesPerLine = 1;
         return s;
     }()));
-    loadPicture("logo.pcx", Page::Screen);
-    EXPECT_EQ(pendingFileError, 0);
+    EXPECT_EQ(readPicture("logo.pcx", Page::Screen), PcxResult::Drawn);
     EXPECT_EQ(screenStore[0], 5);
     EXPECT_EQ(screenStore[1], 2);
 }

@@ -2,7 +2,6 @@
 // and playing it back to the same end state, the random states of older
 // files, and the command-line options.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -24,15 +23,9 @@
 #include "match/replay.h"
 #include "match/tables.h"
 #include "platform/headless.h"
+#include "temp_folder.h"
 
 namespace {
-
-std::string makeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brummelikasto-replay-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
-}
 
 Replay sample() {
     Replay r;
@@ -268,8 +261,8 @@ TEST(ReplayFile, ValuesTheGameNeverWritesAreRefused) {
 }
 
 TEST(ReplayFile, FilesGetNewNamesAndAreNeverReplaced) {
-    const std::string folder = makeFolder();
-    ASSERT_FALSE(folder.empty());
+    const TempFolder temp;
+    const std::string folder = temp.path().string();
     const Replay r = sample();
     std::vector<std::string> paths;
     for (int k = 0; k < 3; ++k) {
@@ -296,7 +289,6 @@ TEST(ReplayFile, FilesGetNewNamesAndAreNeverReplaced) {
     Replay back;
     EXPECT_FALSE(readReplayFile(folder + "/missing/x.bkr", back, error));
     EXPECT_EQ(error, "cannot read the replay");
-    std::filesystem::remove_all(folder);
 }
 
 // --- Recording and playing back whole matches on the headless platform ---
@@ -358,8 +350,6 @@ protected:
         if (!findDataFile(arenaTopBackdrop(1)) || !findDataFile(arenaBottomBackdrop(1)) ||
             !findDataFile(arenaTopBackdrop(2)) || !findDataFile(arenaBottomBackdrop(2)))
             GTEST_SKIP() << "the arena backdrops are not built";
-        folder = makeFolder();
-        ASSERT_FALSE(folder.empty());
         headlessReset();
         installKeyboard();
         resetSharedState();
@@ -373,7 +363,6 @@ protected:
         resetSharedState();
         headlessReset();
         for (auto& k : keyState) k.store(0);
-        if (!folder.empty()) std::filesystem::remove_all(folder);
     }
     void script(const std::string& text) {
         std::string error;
@@ -403,7 +392,8 @@ protected:
         const MatchOutcome outcome = runMatch();
         return endNow(outcome);
     }
-    std::string folder;
+    TempFolder temp;
+    const std::string folder = temp.path().string();
 };
 
 TEST_F(ReplayRecording, EachMatchPlaysBackToTheSameEndState) {
@@ -604,7 +594,8 @@ TEST(ReplayCommandLine, OptionsAreReadAndCheckedTogether) {
 }
 
 TEST(ReplayCommandLine, AWatchedReplaySetsThePaceAndRunsThroughHeadless) {
-    const std::string folder = makeFolder();
+    const TempFolder temp;
+    const std::string folder = temp.path().string();
     Replay r = sample();
     r.fps = 25;
     std::string error;
@@ -636,7 +627,6 @@ TEST(ReplayCommandLine, AWatchedReplaySetsThePaceAndRunsThroughHeadless) {
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/a/b"));
     EXPECT_FALSE(prepareRecordFolder(path + "/c", error));
     EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

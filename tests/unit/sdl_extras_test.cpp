@@ -17,17 +17,11 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/sdl_hooks.h"
+#include "temp_folder.h"
 
 namespace {
 
 constexpr int scUp = 82, scF12 = 69;
-
-std::string makeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brummelikasto-sdl-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
-}
 
 class SdlExtras : public ::testing::Test {
 protected:
@@ -39,7 +33,6 @@ protected:
         if (!platformStart(config, error)) GTEST_SKIP() << "no SDL video: " << error;
         platformAttachDisplay(screenStore, palette);
         installKeyboard();
-        folder = makeFolder();
         sdlSetScreenshotFolder(folder.c_str());
     }
     void TearDown() override {
@@ -55,7 +48,6 @@ protected:
         platformStart(headless, error);
         headlessReset();
         for (auto& entry : keyState) entry = 0;
-        if (!folder.empty()) std::filesystem::remove_all(folder);
     }
     // Lets SDL read the pads and hand their events over.
     static void pump() { platformWait(30); }
@@ -78,7 +70,8 @@ protected:
         sdlSetVirtualPadAxis(pad, which, value);
         pump();
     }
-    std::string folder;
+    TempFolder shots;
+    const std::string folder = shots.path().string();
     std::vector<int> attached;
 };
 
@@ -99,10 +92,13 @@ TEST_F(SdlExtras, F12SavesTheShownScreenAndIsNoKeyOfTheGame) {
     // Changed after the present: the file holds the picture as it was shown.
     screenStore[0] = 250;
     handleKeyboardByte(scan::w + 128);
+    ::testing::internal::CaptureStdout();
     sdlInjectKey(scF12, true);
     pump();
     sdlInjectKey(scF12, false);
     pump();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "brummelikasto: screenshot " + folder + "/brummelikasto-0001.png\n");
     EXPECT_EQ(lastKeyboardByte.load(), scan::w + 128) << "F12 reaches the game as no key at all";
     EXPECT_FALSE(keyDown(88));
 

@@ -24,8 +24,6 @@ void prepare() {
     setDataFolders({TEST_DATA_DIR});
     loadFont();
     loadStartupAssets();
-    pendingFileError = 0;
-    pendingFileErrorName.clear();
     resetSharedState();
     headlessReset();
     installKeyboard();

@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "assets/data_files.h"
-#include "assets/pcx.h"
 #include "assets/sprites.h"
-#include "common/shared_state.h"
 #include "display/stores.h"
-#include "platform/headless.h"
 #include "temp_folder.h"
 
 namespace {
@@ -38,27 +35,18 @@ Bytes booFile(int seed, int width, int height, uint8_t headerA = 0x12, uint8_t h
 
 class Sprites : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedFolders = dataFolders();
-        setDataFolders({folder.path()});
-        pendingFileError = 0;
-        pendingFileErrorName.clear();
-    }
-    void TearDown() override {
-        setDataFolders(savedFolders);
-        pendingFileError = 0;
-        pendingFileErrorName.clear();
-    }
-
-    // Reads name as a width x height sprite into a map of the pixels handed over.
+    // Reads name as a width x height sprite into a map of the pixels handed
+    // over; complete tells whether the file held the whole sprite.
     std::map<std::pair<int, int>, uint8_t> read(const std::string& name, int width, int height) {
         std::map<std::pair<int, int>, uint8_t> got;
-        readBooFile(name, width, height, [&got](int x, int y, uint8_t v) { got[{x, y}] = v; });
+        complete = readBooFile(name, width, height, [&got](int x, int y, uint8_t v) { got[{x, y}] = v; });
         return got;
     }
 
+    bool complete = false;
+
     TempFolder folder;
-    std::vector<fs::path> savedFolders;
+    SearchedDataFolders searched{{folder.path()}};
 };
 
 TEST_F(Sprites, ReadsRowsFromTheTopLeftAfterTheHeader) {
@@ -71,7 +59,7 @@ TEST_F(Sprites, ReadsRowsFromTheTopLeftAfterTheHeader) {
     EXPECT_EQ((got[{0, 1}]), file[2 + 4]);
     EXPECT_EQ((got[{3, 2}]), file[2 + 11]);
     for (auto& [at, v] : got) EXPECT_EQ(v, spritePixel(1, at.first, at.second));
-    EXPECT_EQ(pendingFileError, 0);
+    EXPECT_TRUE(complete);
 }
 
 TEST_F(Sprites, HeaderBytesNeverMatter) {
@@ -80,7 +68,7 @@ TEST_F(Sprites, HeaderBytesNeverMatter) {
     EXPECT_EQ(read("A.BOO", 5, 5), read("B.BOO", 5, 5));
 }
 
-TEST_F(Sprites, ShortFileHandsOverWhatItHasAndRecordsTheFailure) {
+TEST_F(Sprites, ShortFileHandsOverWhatItHasAndFails) {
     Bytes file = booFile(3, 10, 13);
     file.resize(2 + 25);  // two full rows and 5 pixels of the third
     folder.write("PALIKKA.BOO", file);
@@ -88,18 +76,13 @@ TEST_F(Sprites, ShortFileHandsOverWhatItHasAndRecordsTheFailure) {
     EXPECT_EQ(got.size(), 25u);
     EXPECT_EQ((got[{4, 2}]), spritePixel(3, 4, 2));
     EXPECT_EQ(got.count({5, 2}), 0u);
-    EXPECT_EQ(pendingFileError, 1);
-    EXPECT_EQ(pendingFileErrorName, "PALIKKA.BOO");
+    EXPECT_FALSE(complete);
 }
 
-TEST_F(Sprites, MissingFileHandsOverNothingAndRecordsTheFailure) {
+TEST_F(Sprites, MissingFileHandsOverNothingAndFails) {
     auto got = read("KELLO1.BOO", 9, 11);
     EXPECT_TRUE(got.empty());
-    EXPECT_EQ(pendingFileError, 1);
-    EXPECT_EQ(pendingFileErrorName, "KELLO1.BOO");
-    // The first failure is the one reported.
-    read("KELLO2.BOO", 9, 11);
-    EXPECT_EQ(pendingFileErrorName, "KELLO1.BOO");
+    EXPECT_FALSE(complete);
 }
 
 TEST(ReadBooBytes, CountsShortAndCompleteInputs) {
@@ -159,8 +142,7 @@ protected:
 TEST_F(StartupAssets, EveryFileLandsAtItsPlace) {
     writeAll();
     ASSERT_EQ(startupFiles().size(), 25u);
-    loadStartupAssets();
-    EXPECT_EQ(pendingFileError, 0);
+    EXPECT_EQ(loadStartupAssets().failedFile, "");
 
     int block = seedOf("PALIKKA.BOO");
     for (int x = 0; x < 10; ++x)
@@ -220,34 +202,20 @@ TEST_F(StartupAssets, BanksKeepTheirFramesApart) {
 
 TEST_F(StartupAssets, MissingFileLetsTheOthersLoad) {
     writeAll("TUOMARI3.BOO");
-    loadStartupAssets();
-    EXPECT_EQ(pendingFileError, 1);
-    EXPECT_EQ(pendingFileErrorName, "TUOMARI3.BOO");
+    EXPECT_EQ(loadStartupAssets().failedFile, "TUOMARI3.BOO");
     EXPECT_EQ(spriteBank[refereeOffset(4, 3, 3)], spritePixel(seedOf("TUOMARI4.BOO"), 3, 3));
     EXPECT_EQ(spriteBank[refereeOffset(3, 3, 3)], 0xEE);
     EXPECT_EQ(sprites.ball[6][0], spritePixel(seedOf("PALLO6.BOO"), 0, 0));
 }
 
-using StartupAssetsDeathTest = StartupAssets;
-
-TEST_F(StartupAssetsDeathTest, MissingFileStopsTheProgramAtTheLogo) {
-    writeAll("TUOMARI3.BOO");
-    folder.write("logo.pcx", Bytes(1000, 0));
-    loadStartupAssets();
-    headlessReset();
-    EXPECT_EXIT(loadPicture("logo.pcx", Page::Screen), ::testing::ExitedWithCode(1), "Tiedostoa ei l");
-}
-
 TEST_F(Sprites, PaddleSpriteOfTheChosenPaddle) {
     folder.write("LAUTA7.BOO", booFile(77, 30, 8));
     std::memset(sprites.paddle, 0xEE, sizeof sprites.paddle);
-    loadPaddleSprite(2, 7);
-    EXPECT_EQ(pendingFileError, 0);
+    EXPECT_EQ(readPaddleSprite(2, 7).failedFile, "");
     for (int x = 0; x < 30; ++x)
         for (int y = 0; y < 8; ++y) ASSERT_EQ(paddlePixel(2, x, y), spritePixel(77, x, y));
     EXPECT_EQ(paddlePixel(1, 0, 0), 0xEE);
-    loadPaddleSprite(1, 16);
-    EXPECT_EQ(pendingFileErrorName, "LAUTA16.BOO");
+    EXPECT_EQ(readPaddleSprite(1, 16).failedFile, "LAUTA16.BOO");
 }
 
 TEST_F(StartupAssets, TablesHoldWholeDegreeSinesAndCosines) {

@@ -33,6 +33,7 @@
 #include "display/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
+#include "frontend/loading.h"
 #include "platform/platform.h"
 #include "platform/sdl_hooks.h"
 
@@ -247,7 +248,7 @@ int show(int argc, char** argv) {
     } else {
         std::filesystem::path path(what);
         setDataFolders({path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path()});
-        loadPicture(path.filename().string(), Page::Screen);
+        loadPictureOrStop(path.filename().string(), Page::Screen);
     }
     platformWait(300);  // shown by now
     std::printf("READY\n");

@@ -1,0 +1,47 @@
+#include "frontend/loading.h"
+
+#include <string>
+
+#include "assets/pcx.h"
+#include "assets/sprites.h"
+#include "common/cp437.h"
+#include "common/shared_state.h"
+#include "display/keyboard.h"
+#include "platform/platform.h"
+
+namespace {
+
+[[noreturn]] void stopWith(std::string_view message, std::string_view name) {
+    setTextMode();
+    removeKeyboard();
+    platformConsoleError(message);
+    platformConsoleError(name);
+    platformExit(1);
+}
+
+}  // namespace
+
+void loadPictureOrStop(std::string_view name, Page target) {
+    // The earlier failure is reported as the missing file, whatever the picture.
+    if (!unreportedFailedFile.empty()) stopOnMissingFile(unreportedFailedFile);
+    switch (readPicture(name, target)) {
+        case PcxResult::Missing:
+            stopOnMissingFile(name);
+        case PcxResult::ReadFailed:
+            stopWith("Tiedoston luku epäonnistui (I/O-virhe)."_cp437, name);
+        case PcxResult::Drawn:
+        case PcxResult::BadFormat:
+            break;
+    }
+}
+
+void loadPaddleSpriteOrStopLater(int player, int paddleNumber) {
+    const FileLoad load = readPaddleSprite(player, paddleNumber);
+    if (!load.failedFile.empty()) noteFailedFile(load.failedFile);
+}
+
+void stopOnMissingFile(std::string_view name) { stopWith("Tiedostoa ei löydy."_cp437, name); }
+
+void loadPicture(std::string_view name, Page target) { loadPictureOrStop(name, target); }
+
+void loadPaddleSprite(int player, int paddleNumber) { loadPaddleSpriteOrStopLater(player, paddleNumber); }
