@@ -21,6 +21,3 @@ PcxResult decodePcx(const uint8_t* file, std::size_t size, uint8_t* page, uint8_
 // fails the format checks leaves the page and the palette alone.
 PcxResult readPicture(std::string_view name, Page target);
 
-// The name the match code calls for the front end's picture load,
-// loadPictureOrStop (frontend/loading.h), which defines it.
-void loadPicture(std::string_view name, Page target);

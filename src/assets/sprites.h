@@ -55,9 +55,6 @@ bool readBooFile(std::string_view name, int width, int height, Put&& put) {
 // Loads the paddle sprite of the given paddle (LAUTA<n>.BOO) for the player;
 // reports that file as failed when it is missing or short.
 FileLoad readPaddleSprite(int player, int paddleNumber);
-// The name the match code calls for the front end's load of a paddle sprite,
-// loadPaddleSpriteOrStopLater (frontend/loading.h), which defines it.
-void loadPaddleSprite(int player, int paddleNumber);
 
 // The start-up load: the tables, then the 25 sprite files in their order.
 // A file that fails does not stop the others; the first one is reported.

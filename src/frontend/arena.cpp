@@ -5,6 +5,7 @@
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/rounding.h"
+#include "common/shared_state.h"
 #include "display/keyboard.h"
 #include "display/stores.h"
 #include "frontend/loading.h"

@@ -41,7 +41,3 @@ void loadPaddleSpriteOrStopLater(int player, int paddleNumber) {
 }
 
 void stopOnMissingFile(std::string_view name) { stopWith("Tiedostoa ei löydy."_cp437, name); }
-
-void loadPicture(std::string_view name, Page target) { loadPictureOrStop(name, target); }
-
-void loadPaddleSprite(int player, int paddleNumber) { loadPaddleSpriteOrStopLater(player, paddleNumber); }

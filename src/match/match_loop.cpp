@@ -3,8 +3,6 @@
 // player leaves.
 #include "match/match_loop.h"
 
-#include "assets/pcx.h"
-#include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/log.h"
 #include "common/shared_state.h"
@@ -12,6 +10,7 @@
 #include "display/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
+#include "frontend/loading.h"
 #include "match/match_input.h"
 #include "match/tables.h"
 #include "platform/platform.h"
@@ -95,8 +94,8 @@ MatchOutcome endMatch(MatchOutcome outcome) {
 
 MatchOutcome runMatch() {
     matchWorld.setup = setupFromChoices();
-    loadPicture(arenaTopBackdrop(chosenArena), Page::BackdropTop);
-    loadPicture(arenaBottomBackdrop(chosenArena), Page::BackdropBottom);
+    loadPictureOrStop(arenaTopBackdrop(chosenArena), Page::BackdropTop);
+    loadPictureOrStop(arenaBottomBackdrop(chosenArena), Page::BackdropBottom);
     uint32_t seed = liveKickOffSeed();
     if (playing()) {
         playbackBegin(loop.playback, *loop.replay);
@@ -152,7 +151,7 @@ void playBackReplay(const Replay& replay) {
     chosenArena = replay.arena;
     for (int p = 1; p <= 2; ++p) {
         chosenPaddle[p] = replay.paddle[p];
-        loadPaddleSprite(p, replay.paddle[p]);
+        loadPaddleSpriteOrStopLater(p, replay.paddle[p]);
     }
     replayCarryOver(replay, matchWorld.state);
     matchScreen.flickerPosition = replay.flickerPosition;

@@ -269,7 +269,7 @@ int16_t stepTowardZero(int16_t v) {
 
 MatchWorld programStartWorld() {
     MatchWorld w;
-    std::memset(&w, 0, sizeof w);
+    std::memset(static_cast<void*>(&w), 0, sizeof w);
     w.random = Random{};
     w.setup = MatchSetup{};
     return w;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assets/data_files.h"
+#include "common/shared_state.h"
 #include "assets/sprites.h"
 #include "display/stores.h"
 #include "assets/font.h"

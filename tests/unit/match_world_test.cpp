@@ -165,7 +165,9 @@ TEST(MatchEvents, EachIsReportedOnTheFrameItHappens) {
         }
         EXPECT_EQ(seen.frame, c.frame) << "events:" << log;
         EXPECT_EQ(seen.event.player, c.player) << log;
-        if (c.value >= 0) EXPECT_EQ(seen.event.value, c.value) << log;
+        if (c.value >= 0) {
+            EXPECT_EQ(seen.event.value, c.value) << log;
+        }
     }
 }
 
