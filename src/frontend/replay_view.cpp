@@ -1,12 +1,12 @@
 #include "frontend/replay_view.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "assets/font.h"
 #include "assets/sprites.h"
 #include "common/cp437.h"
+#include "common/log.h"
 #include "common/shared_state.h"
 #include "display/keyboard.h"
 #include "display/palette.h"
@@ -20,7 +20,11 @@ namespace {
 Replay watched;
 std::string watchedPath;
 
-const char* endText(MatchOutcome outcome) { return outcome == MatchOutcome::TimeUp ? "time up" : "left"; }
+// "2 - 1, time up" or "0 - 0, left".
+std::string scoreText(int score1, int score2, MatchOutcome outcome) {
+    return std::to_string(score1) + " - " + std::to_string(score2) +
+           (outcome == MatchOutcome::TimeUp ? ", time up" : ", left");
+}
 
 }  // namespace
 
@@ -45,18 +49,12 @@ void watchReplay() {
     const bool left = playbackLeftByViewer();
     const bool asRecorded = playbackEndedAsRecorded();
     if (!left) {
-        if (asRecorded) {
-            std::printf("%s: %d - %d, %s, as recorded\n", watchedPath.c_str(), matchWorld.state.score[1], matchWorld.state.score[2],
-                        endText(outcome));
-        } else {
-            std::fprintf(stderr,
-                         "brummelikasto: %s: the match went differently from its recording "
-                         "(%d - %d, %s; recorded %d - %d, %s)\n",
-                         watchedPath.c_str(), matchWorld.state.score[1], matchWorld.state.score[2], endText(outcome), watched.score[1],
-                         watched.score[2], endText(watched.outcome));
-        }
-        std::fflush(stdout);
-        std::fflush(stderr);
+        const std::string shown = scoreText(matchWorld.state.score[1], matchWorld.state.score[2], outcome);
+        if (asRecorded)
+            logNote(watchedPath + ": " + shown + ", as recorded");
+        else
+            logError(watchedPath + ": the match went differently from its recording (" + shown + "; recorded " +
+                     scoreText(watched.score[1], watched.score[2], watched.outcome) + ")");
         // A headless run without a script has nobody to close the final score.
         const PlatformConfig& config = platformConfig();
         if (!(config.headless && config.scriptPath.empty())) runFinalScore();
