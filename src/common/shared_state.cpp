@@ -4,6 +4,14 @@ Options options;
 uint8_t chosenArena = 1;
 uint8_t chosenPaddle[3] = {1, 1, 1};
 std::string playerName[3] = {"", "PELAAJA1", "PELAAJA2"};
+Controller playerController[3] = {Controller::Person, Controller::Person, Controller::Person};
+
+std::string shownName(int player) {
+    const bool untouched = playerName[player] == (player == 1 ? "PELAAJA1" : "PELAAJA2");
+    if (playerController[player] != Controller::Person && untouched) return "KONE";
+    return playerName[player];
+}
+
 std::string unreportedFailedFile;
 
 void noteFailedFile(std::string_view fileName) {

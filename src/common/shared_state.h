@@ -19,6 +19,12 @@ extern Options options;
 extern uint8_t chosenArena;      // 1 to 4
 extern uint8_t chosenPaddle[3];  // chosenPaddle[1], chosenPaddle[2]: 1 to 16
 
+// Who plays each side: a person at the keys, or the computer at a level.
+enum class Controller : uint8_t { Person = 0, Easy = 1, Normal = 2, Hard = 3 };
+// playerController[1], playerController[2]: set on the extras screen or the
+// command line, kept for the whole run.
+extern Controller playerController[3];
+
 // playerName[1] and playerName[2] (index 0 unused): CP437 texts.
 extern std::string playerName[3];
 
@@ -29,6 +35,10 @@ extern std::string unreportedFailedFile;
 
 // Notes the named file as failed; the first name noted is kept until reported.
 void noteFailedFile(std::string_view fileName);
+
+// The name shown for player 1 or 2: "KONE" for the computer while the
+// player's name is still the one it starts with.
+std::string shownName(int player);
 
 // Start-up defaults: all options on, names "PELAAJA1" and "PELAAJA2".
 void resetSharedState();

@@ -121,7 +121,7 @@ void showMessageBox(std::string_view line1, std::string_view line2, std::string_
 }
 
 uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view item2, std::string_view item3,
-                std::string_view item4, std::string_view item5, uint8_t resetSelection) {
+                std::string_view item4, std::string_view item5, uint8_t resetSelection, uint8_t extraKey) {
     int count = 5;
     if (item3.empty())
         count = 2;
@@ -171,6 +171,11 @@ uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view
             if (keyDown(scan::enter)) {
                 platformWait(500);
                 return menuSelection;
+            }
+            if (extraKey != 0 && keyDown(extraKey)) {
+                // Held on, the key would open its screen again on the way back.
+                while (keyDown(extraKey)) platformPoll();
+                return 0;
             }
             platformPoll();
         }

@@ -20,7 +20,8 @@ inline constexpr uint8_t esc = scanCodeNamed("ESC"), backspace = scanCodeNamed("
                          tab = scanCodeNamed("TAB"), enter = scanCodeNamed("ENTER"), space = scanCodeNamed("SPACE"),
                          up = scanCodeNamed("UP"), left = scanCodeNamed("LEFT"), right = scanCodeNamed("RIGHT"),
                          down = scanCodeNamed("DOWN"), w = scanCodeNamed("W"), a = scanCodeNamed("A"),
-                         s = scanCodeNamed("S"), d = scanCodeNamed("D"), p = scanCodeNamed("P");
+                         s = scanCodeNamed("S"), d = scanCodeNamed("D"), p = scanCodeNamed("P"),
+                         f1 = scanCodeNamed("F1");
 }
 
 inline bool keyDown(uint8_t code) { return keyState[code & 0x7F].load(std::memory_order_relaxed) == 1; }

@@ -27,6 +27,25 @@ bool parseClock(const std::string& text, uint32_t& ms) {
     return true;
 }
 
+// "ihminen", "kone:helppo", "kone:normaali" or "kone:vaikea", in any case.
+bool parseController(std::string text, Controller& controller) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    struct Named {
+        const char* name;
+        Controller controller;
+    };
+    constexpr Named names[] = {{"ihminen", Controller::Person},
+                               {"kone:helppo", Controller::Easy},
+                               {"kone:normaali", Controller::Normal},
+                               {"kone:vaikea", Controller::Hard}};
+    for (const Named& n : names)
+        if (text == n.name) {
+            controller = n.controller;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
@@ -116,6 +135,12 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             out.replayPath = value;
+        } else if (option == "--player1" || option == "--player2") {
+            if (!takeValue("ihminen, kone:helppo, kone:normaali or kone:vaikea")) return false;
+            if (!parseController(value, out.controller[option == "--player1" ? 1 : 2])) {
+                error = option + " needs ihminen, kone:helppo, kone:normaali or kone:vaikea, not '" + value + "'";
+                return false;
+            }
         } else if (option == "--frame-log") {
             if (!takeValue("a file name")) return false;
             if (value.empty()) {
@@ -154,6 +179,12 @@ std::string usageText() {
            "  --fps N          frames per second of the animated screens (0 to 1000,\n"
            "                   default 60; 0 runs them as fast as the machine can)\n"
            "\n"
+           "Players:\n"
+           "  --player1 WHO    who plays player 1 (top), and --player2 player 2 (bottom):\n"
+           "  --player2 WHO    ihminen (a person, the default), or the computer at a\n"
+           "                   level: kone:helppo, kone:normaali or kone:vaikea. The\n"
+           "                   same choice is on the extras screen (F1 on the main menu).\n"
+           "\n"
            "Files:\n"
            "  --data DIR       read the game's pictures, sprites and font from DIR only\n"
            "                   (default: the current directory, then the build's data)\n"
@@ -174,7 +205,7 @@ std::string usageText() {
            "  --script FILE    key script, one command per line ('#' starts a comment):\n"
            "                     MS down KEY | MS up KEY | MS shot FILE.png | MS quit\n"
            "                   MS: virtual milliseconds since the start, never decreasing;\n"
-           "                   KEY: ESC ENTER SPACE TAB BACKSPACE UP DOWN LEFT RIGHT,\n"
+           "                   KEY: ESC ENTER SPACE TAB BACKSPACE UP DOWN LEFT RIGHT F1,\n"
            "                   A to Z, or a scan code 1 to 127. The run ends after the\n"
            "                   last command.\n"
            "  --clock HH:MM:SS time of day at the start (default 12:00:00)\n"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shared_state.h"
 #include "platform/platform.h"
 
 struct CommandLine {
@@ -12,6 +13,8 @@ struct CommandLine {
     std::string recordFolder;  // --record: every match is saved there as a replay
     std::string replayPath;    // --replay: show this replay instead of playing
     bool fpsGiven = false;     // --fps was on the command line
+    // --player1, --player2: a person or the computer at a level
+    Controller controller[3] = {Controller::Person, Controller::Person, Controller::Person};
     bool help = false;
     bool version = false;
 };

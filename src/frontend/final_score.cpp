@@ -32,8 +32,8 @@ void runFinalScore() {
     const std::string scoreLine =
         std::to_string(matchWorld.state.score[1]) + std::string("   -   "_cp437) + std::to_string(matchWorld.state.score[2]);
     drawCentredShadowed(scoreLine, 159, 95);
-    drawCentredShadowed(playerName[1], 80, 65);
-    drawCentredShadowed(playerName[2], 240, 65);
+    drawCentredShadowed(shownName(1), 80, 65);
+    drawCentredShadowed(shownName(2), 240, 65);
 
     // Both paddles opaque, every pixel drawn whatever its colour.
     for (int r = 0; r < 8; ++r)

@@ -7,6 +7,7 @@
 
 #include "assets/data_files.h"
 #include "common/log.h"
+#include "common/shared_state.h"
 #include "frontend/cli.h"
 #include "frontend/replay_view.h"
 #include "frontend/screens.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
         recordMatchesInto(commandLine.recordFolder);
     }
     if (!commandLine.dataFolder.empty()) setDataFolders({commandLine.dataFolder});
+    playerController[1] = commandLine.controller[1];
+    playerController[2] = commandLine.controller[2];
     if (!platformStart(commandLine.platform, error)) {
         logError(error);
         return 1;

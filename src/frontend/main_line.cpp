@@ -35,6 +35,9 @@ void showLogoAndGreeting() {
 void drawTitle() {
     drawText(120, 2, "BRUMMELIKASTO"_cp437, 0, Page::Screen);
     drawText(120, 1, "BRUMMELIKASTO"_cp437, 47, Page::Screen);
+    // The way to the extras screen, small at the foot of the menu screen.
+    drawText(4, 191, "F1: LISÄÄ"_cp437, 0, Page::Screen);
+    drawText(3, 190, "F1: LISÄÄ"_cp437, 8, Page::Screen);
 }
 
 // Fade, both shops, fade, arena, fade, the match; the final score after a
@@ -90,8 +93,12 @@ void runGame() {
         loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawTitle();
         uint8_t item = runMenu(100, 70, "ALOITA PELI"_cp437, "ASETUKSET"_cp437, "SÄÄNNÖT"_cp437, "TEKIJÄT"_cp437,
-                               "POIS"_cp437, 1);
+                               "POIS"_cp437, 1, scan::f1);
         switch (item) {
+            case 0:
+                fadeToBlack();
+                runExtrasScreen();
+                break;
             case PlayItem:
                 playSequence();
                 break;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "assets/sprites.h"
 #include "common/rounding.h"
+#include "common/shared_state.h"
 #include "display/stores.h"
 
 // The start-up up to the graphics mode: keyboard, defaults, flicker
@@ -21,6 +23,10 @@ void runPaddleShop();
 void runArenaSelection();
 void runOptionsMenu();
 void runFinalScore();
+// The extras screen, reached from the main menu with F1.
+void runExtrasScreen();
+// "IHMINEN", "KONE: HELPPO", "KONE: NORMAALI" or "KONE: VAIKEA".
+std::string controllerText(Controller controller);
 
 // Shared by the shop and the arena selection.
 

@@ -4,6 +4,7 @@
 
 #include "assets/font.h"
 #include "assets/sprites.h"
+#include "ai/computer.h"
 #include "common/cp437.h"
 #include "common/rounding.h"
 #include "common/shared_state.h"
@@ -30,7 +31,7 @@ void headingPass(int player) {
     drawShadowed(1, 1, number, 47);
     drawText(120, 2, "BRUMMELIKASTO"_cp437, 0, Page::BackdropTop);
     drawText(120, 1, "BRUMMELIKASTO"_cp437, 47, Page::BackdropTop);
-    drawShadowed(265, 1, playerName[player], 47);
+    drawShadowed(265, 1, shownName(player), 47);
     loadPaddleSpriteOrStopLater(player, chosenPaddle[player]);
 }
 
@@ -52,6 +53,26 @@ void drawPaddleTexts(int paddle) {
     drawStatBar(stats.shotSpeed, 157);
 }
 
+// The shop's keys for the choosing player: a person's own, or the
+// computer's, which browses to the paddle it wants and takes it after a
+// moment on it, so that the person sees which one it took.
+struct ShopKeys {
+    bool left, right, enter;
+};
+
+constexpr int computerLookFrames = 60;
+
+ShopKeys shopKeys(int player, int onOffer, bool busy, int& looked) {
+    if (playerController[player] == Controller::Person) {
+        looked = 0;
+        return {keyDown(scan::left), keyDown(scan::right), keyDown(scan::enter)};
+    }
+    const int wanted = computerPaddleChoice(static_cast<ComputerLevel>(playerController[player]));
+    if (busy) return {false, false, false};
+    if (onOffer != wanted) return {onOffer > wanted, onOffer < wanted, false};
+    return {false, false, ++looked > computerLookFrames};
+}
+
 }  // namespace
 
 void runPaddleShop() {
@@ -64,6 +85,7 @@ void runPaddleShop() {
     bool changing = true;
     bool growing = false;
     int player = 1;
+    int looked = 0;  // frames the computer has looked at the paddle it wants
     headingPass(player);
 
     for (;;) {
@@ -90,11 +112,12 @@ void runPaddleShop() {
             90, 24, 160, 100, zoom, angle);
 
         uint8_t& onOffer = chosenPaddle[player];
-        if (keyDown(scan::left) && !changing && onOffer > 1) {
+        const ShopKeys keys = shopKeys(player, onOffer, changing || growing, looked);
+        if (keys.left && !changing && onOffer > 1) {
             --onOffer;
             changing = true;
         }
-        if (keyDown(scan::right) && !changing && onOffer < paddleCount) {
+        if (keys.right && !changing && onOffer < paddleCount) {
             ++onOffer;
             changing = true;
         }
@@ -102,7 +125,7 @@ void runPaddleShop() {
         copyPage(Page::Work, Page::Screen);
         platformPaceFrame();
 
-        if (keyDown(scan::enter) && !changing && !growing) {
+        if (keys.enter && !changing && !growing) {
             if (player == 2) return;
             player = 2;
             changing = true;

@@ -3,6 +3,7 @@
 // player leaves.
 #include "match/match_loop.h"
 
+#include "ai/computer.h"
 #include "common/cp437.h"
 #include "common/log.h"
 #include "common/shared_state.h"
@@ -22,6 +23,7 @@ namespace {
 
 struct MatchLoop {
     InputSource source[3] = {InputSource::Keys, InputSource::Keys, InputSource::Keys};
+    ComputerPlayer computer[3];
     // Recording
     std::string folder;
     Recorder recorder;
@@ -43,8 +45,8 @@ MatchSetup setupFromChoices() {
     setup.paddle[1] = chosenPaddle[1];
     setup.paddle[2] = chosenPaddle[2];
     setup.options = options;
-    setSetupName(setup, 1, playerName[1]);
-    setSetupName(setup, 2, playerName[2]);
+    setSetupName(setup, 1, shownName(1));
+    setSetupName(setup, 2, shownName(2));
     return setup;
 }
 
@@ -60,8 +62,13 @@ bool nextInput(FrameInput& input) {
         input.second = liveSecond();
         input.kickOffSeed = liveKickOffSeed();
     }
-    for (int p = 1; p <= 2; ++p)
-        input.actions[p] = loop.source[p] == InputSource::Replay ? recorded.actions[p] : liveActions(p);
+    for (int p = 1; p <= 2; ++p) {
+        switch (loop.source[p]) {
+            case InputSource::Keys: input.actions[p] = liveActions(p); break;
+            case InputSource::Replay: input.actions[p] = recorded.actions[p]; break;
+            case InputSource::Computer: input.actions[p] = computerActions(loop.computer[p], matchWorld); break;
+        }
+    }
     return true;
 }
 
@@ -84,10 +91,24 @@ MatchOutcome endMatch(MatchOutcome outcome) {
     if (playing()) {
         loop.asRecorded = !loop.leftByViewer && playbackAsRecorded(loop.playback, outcome, matchWorld.state);
         loop.replay = nullptr;
-        for (int p = 1; p <= 2; ++p) loop.source[p] = InputSource::Keys;
     }
     fadeToBlack();
     return outcome;
+}
+
+// Each side's source: the replay being played back, or the computer or the
+// keys as chosen.
+void chooseSources(uint32_t seed) {
+    for (int p = 1; p <= 2; ++p) {
+        if (playing()) {
+            loop.source[p] = InputSource::Replay;
+        } else if (playerController[p] != Controller::Person) {
+            loop.source[p] = InputSource::Computer;
+            computerBegin(loop.computer[p], p, static_cast<ComputerLevel>(playerController[p]), seed + static_cast<uint32_t>(p));
+        } else {
+            loop.source[p] = InputSource::Keys;
+        }
+    }
 }
 
 }  // namespace
@@ -101,6 +122,7 @@ MatchOutcome runMatch() {
         playbackBegin(loop.playback, *loop.replay);
         seed = playbackSeed(loop.playback);
     }
+    chooseSources(seed);
     const FrameReport start = startMatch(matchWorld, seed);
     if (playing()) playbackFollow(loop.playback, start);
     matchScreenFollow(matchScreen, start);
@@ -144,7 +166,6 @@ void playBackReplay(const Replay& replay) {
     loop.replay = &replay;
     loop.leftByViewer = false;
     loop.asRecorded = false;
-    for (int p = 1; p <= 2; ++p) loop.source[p] = InputSource::Replay;
     options = replay.options;
     playerName[1] = replay.name[1];
     playerName[2] = replay.name[2];

@@ -13,15 +13,15 @@ enum class MatchOutcome : uint8_t { TimeUp, Quit };
 struct Replay;
 
 // Where a player's frame inputs come from.
-enum class InputSource : uint8_t { Keys, Replay };
+enum class InputSource : uint8_t { Keys, Replay, Computer };
 
 // The match world and its picture. A match takes over from the match
 // before it the fields that the kick-off does not set.
 extern MatchWorld matchWorld;
 extern MatchScreen matchScreen;
 
-// The match with the front end's choices, options and names; the inputs
-// from the players' sources.
+// The match with the front end's choices, options and names; each side's
+// inputs from the replay being played back, the computer, or the keys.
 MatchOutcome runMatch();
 
 // Every match from now on is written as a replay file into the folder.

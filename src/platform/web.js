@@ -31,7 +31,7 @@ mergeInto(LibraryManager.library, {
 
     // Keys that would scroll the page, move the focus, go back in the
     // history or start a search while the game has the keyboard.
-    var kept = /^(Tab|Enter|NumpadEnter|Space|Backspace|Escape|Arrow(Up|Down|Left|Right)|Page(Up|Down)|Home|End|Numpad[0-9]|Key[A-Z]|Digit[0-9]|Quote|Slash)$/;
+    var kept = /^(Tab|Enter|NumpadEnter|Space|Backspace|Escape|Arrow(Up|Down|Left|Right)|Page(Up|Down)|Home|End|Numpad[0-9]|Key[A-Z]|Digit[0-9]|Quote|Slash|F1)$/;
     function gameHasKeyboard() {
       var active = document.activeElement;
       return active === canvas || active === document.body || active === null;

@@ -89,8 +89,11 @@ void expectMainMenu(const Shot& menu, int selected) {
     EXPECT_TRUE(onlyColours(menu, Rect{100, 70, 100, 121}, {12}));
     EXPECT_TRUE(onlyColours(menu, Rect{250, 70, 250, 121}, {12}));
     EXPECT_TRUE(onlyColours(menu, Rect{100, 121, 250, 121}, {12}));
-    // Around the panel the shop picture shows.
-    EXPECT_EQ(e2e::countDifferent(menu, shop, Rect{0, 130, 319, 199}), 0);
+    // Around the panel the shop picture shows, but for the small line at the
+    // foot that names the way to the extras screen.
+    EXPECT_EQ(e2e::countDifferent(menu, shop, Rect{0, 130, 319, 189}), 0);
+    EXPECT_EQ(e2e::countDifferent(menu, shop, Rect{60, 190, 319, 199}), 0);
+    EXPECT_TRUE(e2e::shadowedTextAt(menu, 3, 190, "F1: LISÄÄ"_cp437, 8));
 }
 
 // First greeting box: fill 48..272 x 86..115.

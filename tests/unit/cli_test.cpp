@@ -43,6 +43,19 @@ TEST(CommandLine, OptionsAreRead) {
     EXPECT_EQ(cl.platform.clockStartMs, 0u);
     EXPECT_FALSE(cl.platform.headless);
 
+    // Who plays: a person by default, the computer at a level in any case.
+    EXPECT_EQ(cl.controller[1], Controller::Person);
+    EXPECT_EQ(cl.controller[2], Controller::Person);
+    const std::pair<const char*, Controller> players[] = {{"ihminen", Controller::Person},
+                                                          {"kone:helppo", Controller::Easy},
+                                                          {"KONE:NORMAALI", Controller::Normal},
+                                                          {"kone:vaikea", Controller::Hard}};
+    for (const auto& [text, controller] : players) {
+        ASSERT_TRUE(parseCommandLine({"--player2", text, "--player1=kone:helppo"}, cl, error)) << error;
+        EXPECT_EQ(cl.controller[2], controller) << text;
+        EXPECT_EQ(cl.controller[1], Controller::Easy);
+    }
+
     ASSERT_TRUE(parseCommandLine({"--help"}, cl, error));
     EXPECT_TRUE(cl.help);
     ASSERT_TRUE(parseCommandLine({"--version"}, cl, error));
@@ -73,6 +86,9 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
         {{"--script", "keys.txt"}, "--headless"},
         {{"--data"}, "--data"},
         {{"--headless=yes"}, "--headless"},
+        {{"--player2", "kone"}, "kone:helppo, kone:normaali or kone:vaikea"},
+        {{"--player1", "kone:mahdoton"}, "ihminen"},
+        {{"--player1"}, "--player1"},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -86,7 +102,8 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
 TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = usageText();
     for (const char* option :
-         {"--headless", "--script", "--clock", "--scale", "--fullscreen", "--fps", "--data", "--help", "--version"})
+         {"--headless", "--script", "--clock", "--scale", "--fullscreen", "--fps", "--data", "--help", "--version",
+          "--player1", "--player2"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -1,0 +1,70 @@
+// The extras screen, "LISÄÄ": what the game offers beyond its own menus.
+// For now who plays each side: a person, or the computer at a level. Drawn
+// like the options menus, on the shop picture in the game's panels.
+#include <string>
+#include <string_view>
+
+#include "assets/font.h"
+#include "common/cp437.h"
+#include "common/shared_state.h"
+#include "dialogs/dialogs.h"
+#include "display/palette.h"
+#include "display/stores.h"
+#include "frontend/loading.h"
+#include "frontend/screens.h"
+
+namespace {
+
+constexpr int16_t menuX = 20, menuY = 70;
+constexpr int16_t valueColumn = 245;
+
+void drawShadowedText(int16_t x, int16_t y, std::string_view text, uint8_t colour) {
+    drawText(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), text, 0, Page::Screen);
+    drawText(x, y, text, colour, Page::Screen);
+}
+
+// The value of an item, centred on the value column at the item's row: a
+// person in 8, the computer in 47.
+void drawValue(std::string_view text, bool lit, int item) {
+    const int16_t y = static_cast<int16_t>(menuY + 2 + 10 * (item - 1));
+    drawText(centredX(valueColumn, textWidth(text)), y, text, lit ? 47 : 8, Page::Screen);
+}
+
+Controller nextController(Controller c) {
+    switch (c) {
+        case Controller::Person: return Controller::Easy;
+        case Controller::Easy: return Controller::Normal;
+        case Controller::Normal: return Controller::Hard;
+        case Controller::Hard: return Controller::Person;
+    }
+    return Controller::Person;
+}
+
+}  // namespace
+
+std::string controllerText(Controller c) {
+    switch (c) {
+        case Controller::Person: return "IHMINEN";
+        case Controller::Easy: return "KONE: HELPPO";
+        case Controller::Normal: return "KONE: NORMAALI";
+        case Controller::Hard: return "KONE: VAIKEA";
+    }
+    return "";
+}
+
+void runExtrasScreen() {
+    menuSelection = 1;
+    for (;;) {
+        loadPictureOrStop("kauppa.pcx", Page::Screen);
+        drawShadowedText(centredX(159, textWidth("LISÄÄ"_cp437)), 40, "LISÄÄ"_cp437, 47);
+        for (int p = 1; p <= 2; ++p)
+            drawValue(controllerText(playerController[p]), playerController[p] != Controller::Person, p);
+        const uint8_t item = runMenu(menuX, menuY, "PELAAJA 1"_cp437, "PELAAJA 2"_cp437, "POIS"_cp437, "", "", 0);
+        if (item == 1 || item == 2) {
+            playerController[item] = nextController(playerController[item]);
+            continue;
+        }
+        fadeToBlack();
+        return;
+    }
+}
