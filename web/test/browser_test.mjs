@@ -270,8 +270,10 @@ async function play(page, origin) {
   check('the second greeting box over the first, whose ends stay beside it');
 
   // The main menu: the picture, the panel and the bar on the first item.
+  // Below the panel the picture shows, but for the line "F1: LISÄÄ" at its foot.
   const menuPanel = (item) => (s) =>
-    s.shows(menu, 0, 130, 319, 199) && s.allOf(98, 68, 251, 68, c(248)) && s.allOf(99, 69, 250, 69, c(14)) &&
+    s.shows(menu, 0, 130, 319, 189) && s.shows(menu, 60, 190, 319, 199) && !s.shows(menu, 3, 190, 50, 197) &&
+    s.allOf(98, 68, 251, 68, c(248)) && s.allOf(99, 69, 250, 69, c(14)) &&
     s.share(101, 61 + 10 * item, 249, 70 + 10 * item, (x, y) =>
       [212, 213, 214, 248].some((i) => s.is(x, y, c(i)))) === 1;
   await tap('Enter');
@@ -376,6 +378,58 @@ async function play(page, origin) {
   await tap('Enter');
   await waitFor('the main menu after the match', menuPanel(1), 15000);
   check('"POIS PELISTÄ" leaves the match for the main menu');
+
+  // Alone against the computer: F1 opens the extras screen, player 2 becomes
+  // "KONE: VAIKEA", and in the match it scores against a player who does
+  // nothing (its score's digits change).
+  const extras = (item) => (s) =>
+    s.allOf(18, 68, 171, 68, c(248)) && s.allOf(19, 69, 170, 69, c(14)) &&
+    s.share(21, 61 + 10 * item, 169, 70 + 10 * item, (x, y) => [212, 213, 214, 248].some((i) => s.is(x, y, c(i)))) === 1;
+  await tap('F1');
+  await waitFor('the extras screen', extras(1));
+  await tap('ArrowDown');
+  await waitFor('the bar on "PELAAJA 2"', extras(2), 3000);
+  for (let k = 0; k < 3; ++k) {
+    await page.waitForTimeout(150);
+    await tap('Enter');
+    await page.waitForTimeout(700);
+    await waitFor('the extras screen again', extras(2), 3000);
+  }
+  await tap('ArrowDown');
+  await waitFor('the bar on "POIS"', extras(3), 3000);
+  await page.waitForTimeout(150);
+  await tap('Enter');
+  await waitFor('the main menu after the extras', menuPanel(1), 5000);
+  check('F1 opens the extras screen, where player 2 becomes the computer');
+  await page.waitForTimeout(150);
+  await tap('Enter');
+  await page.waitForTimeout(1500);
+  await tap('Enter');  // player 1's paddle; the computer takes its own
+  await waitFor('the arena selection', (s) =>
+    s.shows(menu, 230, 30, 319, 170) && !s.shows(menu, 1, 190, 55, 197) && !s.shows(menu, 139, 59, 221, 141), 15000);
+  await page.waitForTimeout(800);
+  await tap('Enter');
+  const started = await waitFor('the match against the computer', (s) => !s.black() && inPitchPalette(s));
+  // Player 2's score: its white digits over their black shadow, which the
+  // pitch behind them never shows.
+  const digits = (s) => {
+    let ink = '';
+    for (let y = 188; y <= 199; ++y)
+      for (let x = 30; x <= 60; ++x) if (s.is(x, y, p(15)) && s.is(x + 1, y + 1, [0, 0, 0])) ink += `${x},${y};`;
+    return ink;
+  };
+  const atStart = digits(started);
+  if (!atStart) fail('no score of player 2 at the start of the match');
+  await waitFor('a goal by the computer', (s) => inPitchPalette(s) && digits(s) !== '' && digits(s) !== atStart, 90000);
+  check('against a player who does nothing, the computer scores');
+  await tap('Escape');
+  await waitFor('the pause menu', pause(1));
+  await page.waitForTimeout(150);
+  await tap('ArrowDown');
+  await waitFor('the bar on "POIS PELISTÄ"', pause(2), 3000);
+  await page.waitForTimeout(150);
+  await tap('Enter');
+  await waitFor('the main menu after the match', menuPanel(1), 15000);
 
   // Quitting: item 5, then "POIS HETI!".
   for (let item = 2; item <= 5; ++item) {
