@@ -138,9 +138,10 @@ void printPairing(Kind a, Kind b, const std::vector<Result>& results) {
     const double mean = sum / n;
     const double var = n > 1 ? (sumSq - n * mean * mean) / (n - 1) : 0;
     const double half = 1.96 * std::sqrt(var / n);
-    std::printf("| %-8s - %-8s | %5d | %+6.2f [%+6.2f, %+6.2f] | %4d %4d %4d | %6.2f | %5.1f %% |\n", nameOf(a), nameOf(b),
-                static_cast<int>(n), mean, mean - half, mean + half, wins, draws, losses, goals / n,
-                100.0 * still / frames);
+    char difference[64];
+    std::snprintf(difference, sizeof difference, "%+6.2f [%+6.2f, %+6.2f]", mean, mean - half, mean + half);
+    std::printf("| %-8s - %-8s | %5d | %-28s | %4d %4d %4d | %6.2f | %8.1f %% |\n", nameOf(a), nameOf(b),
+                static_cast<int>(n), difference, wins, draws, losses, goals / n, 100.0 * still / frames);
 }
 
 }  // namespace
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
         pairings = {{Kind::Hard, Kind::Normal}, {Kind::Normal, Kind::Easy}, {Kind::Hard, Kind::Easy},
                     {Kind::Easy, Kind::Chaser}, {Kind::Hard, Kind::Driver}};
 
-    std::printf("| pairing             | games | mean goal difference [95 %%]  |  won drawn lost | goals  | ball still |\n");
+    std::printf("| pairing             | games | mean goal difference [95 %%]  | won drawn lost | goals  | ball still |\n");
     std::printf("|---------------------|-------|------------------------------|----------------|--------|------------|\n");
     for (const auto& [a, b] : pairings) {
         std::vector<Result> results(static_cast<std::size_t>(matches));
