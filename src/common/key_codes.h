@@ -17,7 +17,8 @@ struct KeyCode {
 };
 
 // Keys that share a code (the two Enters, an arrow and its keypad key, the
-// left and right Ctrl) are named once, on the main block's key.
+// left and right Ctrl) are named once, on the main block's key. The names
+// serve key scripts and the settings file.
 inline constexpr KeyCode keyCodes[] = {
     // A to Z, in this order: name entry tests the letters so.
     {"A", 30, 4}, {"B", 48, 5}, {"C", 46, 6}, {"D", 32, 7}, {"E", 18, 8}, {"F", 33, 9}, {"G", 34, 10},
@@ -25,30 +26,34 @@ inline constexpr KeyCode keyCodes[] = {
     {"N", 49, 17}, {"O", 24, 18}, {"P", 25, 19}, {"Q", 16, 20}, {"R", 19, 21}, {"S", 31, 22},
     {"T", 20, 23}, {"U", 22, 24}, {"V", 47, 25}, {"W", 17, 26}, {"X", 45, 27}, {"Y", 21, 28},
     {"Z", 44, 29},
-    // 1 to 9, 0 (a script's number is a scan code, so the digits go unnamed)
-    {"", 2, 30}, {"", 3, 31}, {"", 4, 32}, {"", 5, 33}, {"", 6, 34}, {"", 7, 35}, {"", 8, 36},
-    {"", 9, 37}, {"", 10, 38}, {"", 11, 39},
+    // 1 to 9, 0 (a script's number is a scan code, so these names say DIGIT)
+    {"DIGIT1", 2, 30}, {"DIGIT2", 3, 31}, {"DIGIT3", 4, 32}, {"DIGIT4", 5, 33}, {"DIGIT5", 6, 34},
+    {"DIGIT6", 7, 35}, {"DIGIT7", 8, 36}, {"DIGIT8", 9, 37}, {"DIGIT9", 10, 38}, {"DIGIT0", 11, 39},
     {"ENTER", 28, 40}, {"ESC", 1, 41}, {"BACKSPACE", 14, 42}, {"TAB", 15, 43}, {"SPACE", 57, 44},
     // - = [ ] \ # ; ' ` , . /
-    {"", 12, 45}, {"", 13, 46}, {"", 26, 47}, {"", 27, 48}, {"", 43, 49}, {"", 43, 50}, {"", 39, 51},
-    {"", 40, 52}, {"", 41, 53}, {"", 51, 54}, {"", 52, 55}, {"", 53, 56},
-    {"", 58, 57},  // Caps Lock
+    {"MINUS", 12, 45}, {"EQUALS", 13, 46}, {"LEFTBRACKET", 26, 47}, {"RIGHTBRACKET", 27, 48},
+    {"BACKSLASH", 43, 49}, {"", 43, 50}, {"SEMICOLON", 39, 51}, {"APOSTROPHE", 40, 52}, {"GRAVE", 41, 53},
+    {"COMMA", 51, 54}, {"PERIOD", 52, 55}, {"SLASH", 53, 56},
+    {"CAPSLOCK", 58, 57},
     // F1 to F12 (F1 opens the extras screen)
-    {"F1", 59, 58}, {"", 60, 59}, {"", 61, 60}, {"", 62, 61}, {"", 63, 62}, {"", 64, 63}, {"", 65, 64},
-    {"", 66, 65}, {"", 67, 66}, {"", 68, 67}, {"", 87, 68}, {"", 88, 69},
-    {"", 70, 71},  // Scroll Lock
+    {"F1", 59, 58}, {"F2", 60, 59}, {"F3", 61, 60}, {"F4", 62, 61}, {"F5", 63, 62}, {"F6", 64, 63},
+    {"F7", 65, 64}, {"F8", 66, 65}, {"F9", 67, 66}, {"F10", 68, 67}, {"F11", 87, 68}, {"F12", 88, 69},
+    {"SCROLLLOCK", 70, 71},
     // Insert, Home, Page Up, Delete, End, Page Down
-    {"", 82, 73}, {"", 71, 74}, {"", 73, 75}, {"", 83, 76}, {"", 79, 77}, {"", 81, 78},
+    {"INSERT", 82, 73}, {"HOME", 71, 74}, {"PAGEUP", 73, 75}, {"DELETE", 83, 76}, {"END", 79, 77},
+    {"PAGEDOWN", 81, 78},
     {"RIGHT", 77, 79}, {"LEFT", 75, 80}, {"DOWN", 80, 81}, {"UP", 72, 82},
     // Num Lock, keypad / * - + Enter
-    {"", 69, 83}, {"", 53, 84}, {"", 55, 85}, {"", 74, 86}, {"", 78, 87}, {"", 28, 88},
+    {"NUMLOCK", 69, 83}, {"", 53, 84}, {"KPMULTIPLY", 55, 85}, {"KPMINUS", 74, 86}, {"KPPLUS", 78, 87},
+    {"", 28, 88},
     // keypad 1 to 9, 0, .
-    {"", 79, 89}, {"", 80, 90}, {"", 81, 91}, {"", 75, 92}, {"", 76, 93}, {"", 77, 94}, {"", 71, 95},
+    {"", 79, 89}, {"", 80, 90}, {"", 81, 91}, {"", 75, 92}, {"KP5", 76, 93}, {"", 77, 94}, {"", 71, 95},
     {"", 72, 96}, {"", 73, 97}, {"", 82, 98}, {"", 83, 99},
-    {"", 86, 100},  // the key left of Z on European keyboards
+    {"LESS", 86, 100},  // the key left of Z on European keyboards
     // left Ctrl, Shift, Alt; right Ctrl, Shift, Alt (the right Ctrl and Alt
     // send the left ones' codes)
-    {"", 29, 224}, {"", 42, 225}, {"", 56, 226}, {"", 29, 228}, {"", 54, 229}, {"", 56, 230},
+    {"CTRL", 29, 224}, {"LEFTSHIFT", 42, 225}, {"ALT", 56, 226}, {"", 29, 228}, {"RIGHTSHIFT", 54, 229},
+    {"", 56, 230},
 };
 
 // The letter keys, A to Z.

@@ -5,6 +5,12 @@ uint8_t chosenArena = 1;
 uint8_t chosenPaddle[3] = {1, 1, 1};
 std::string playerName[3] = {"", "PELAAJA1", "PELAAJA2"};
 Controller playerController[3] = {Controller::Person, Controller::Person, Controller::Person};
+PlayerKeys playerKeys[3] = {{0, 0, 0, 0, 0, 0}, originalKeys(1), originalKeys(2)};
+
+PlayerKeys originalKeys(int player) {
+    if (player == 1) return {72, 80, 75, 77, 25, 1};
+    return {17, 31, 30, 32, 15, 1};
+}
 
 std::string shownName(int player) {
     const bool untouched = playerName[player] == (player == 1 ? "PELAAJA1" : "PELAAJA2");

@@ -25,6 +25,17 @@ enum class Controller : uint8_t { Person = 0, Easy = 1, Normal = 2, Hard = 3 };
 // command line, kept for the whole run.
 extern Controller playerController[3];
 
+// The keys (set-1 codes, by their place on the keyboard) that play a
+// player's five match actions and pause the match.
+struct PlayerKeys {
+    uint8_t up, down, left, right, grab, pause;
+};
+// playerKeys[1], playerKeys[2]: at start the arrows and P, W A S D and Tab,
+// Esc pausing; the players may choose others.
+extern PlayerKeys playerKeys[3];
+// The original keys of player 1 or 2.
+PlayerKeys originalKeys(int player);
+
 // playerName[1] and playerName[2] (index 0 unused): CP437 texts.
 extern std::string playerName[3];
 

@@ -88,12 +88,14 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         } else if (option == "--fullscreen") {
             if (!noValue()) return false;
             out.platform.fullscreen = true;
+            out.fullscreenGiven = true;
         } else if (option == "--scale") {
             if (!takeValue("a whole number from 1 to 16")) return false;
             if (!parseInt(value, 1, 16, out.platform.scale)) {
                 error = "--scale needs a whole number from 1 to 16, not '" + value + "'";
                 return false;
             }
+            out.scaleGiven = true;
         } else if (option == "--fps") {
             if (!takeValue("a whole number from 0 to 1000")) return false;
             if (!parseInt(value, 0, 1000, out.platform.fps)) {
@@ -137,10 +139,22 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             out.replayPath = value;
         } else if (option == "--player1" || option == "--player2") {
             if (!takeValue("ihminen, kone:helppo, kone:normaali or kone:vaikea")) return false;
-            if (!parseController(value, out.controller[option == "--player1" ? 1 : 2])) {
+            const int player = option == "--player1" ? 1 : 2;
+            if (!parseController(value, out.controller[player])) {
                 error = option + " needs ihminen, kone:helppo, kone:normaali or kone:vaikea, not '" + value + "'";
                 return false;
             }
+            out.controllerGiven[player] = true;
+        } else if (option == "--defaults") {
+            if (!noValue()) return false;
+            out.defaults = true;
+        } else if (option == "--config") {
+            if (!takeValue("a file name")) return false;
+            if (value.empty()) {
+                error = "--config needs a file name";
+                return false;
+            }
+            out.configPath = value;
         } else if (option == "--frame-log") {
             if (!takeValue("a file name")) return false;
             if (value.empty()) {
@@ -159,6 +173,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     }
     if (!out.platform.frameLogPath.empty() && !out.platform.headless) {
         error = "--frame-log needs --headless";
+        return false;
+    }
+    if (out.defaults && !out.configPath.empty()) {
+        error = "--defaults and --config cannot be used together";
         return false;
     }
     if (!out.recordFolder.empty() && !out.replayPath.empty()) {
@@ -184,6 +202,13 @@ std::string usageText() {
            "  --player2 WHO    ihminen (a person, the default), or the computer at a\n"
            "                   level: kone:helppo, kone:normaali or kone:vaikea. The\n"
            "                   same choice is on the extras screen (F1 on the main menu).\n"
+           "\n"
+           "Settings (kept in ~/.config/brummelikasto/settings.toml, or under\n"
+           "$XDG_CONFIG_HOME; options given here win for the run and are not kept):\n"
+           "  --defaults       start from the game's own defaults; the file is not read\n"
+           "                   or written\n"
+           "  --config FILE    read and write FILE instead (headless runs read none\n"
+           "                   without it)\n"
            "\n"
            "Files:\n"
            "  --data DIR       read the game's pictures, sprites and font from DIR only\n"

@@ -13,6 +13,11 @@ struct CommandLine {
     std::string recordFolder;  // --record: every match is saved there as a replay
     std::string replayPath;    // --replay: show this replay instead of playing
     bool fpsGiven = false;     // --fps was on the command line
+    bool scaleGiven = false;
+    bool fullscreenGiven = false;
+    bool controllerGiven[3] = {};
+    bool defaults = false;     // --defaults: the original's settings, no settings file
+    std::string configPath;    // --config: the settings file to read and write
     // --player1, --player2: a person or the computer at a level
     Controller controller[3] = {Controller::Person, Controller::Person, Controller::Person};
     bool help = false;

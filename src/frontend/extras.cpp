@@ -10,6 +10,7 @@
 #include "dialogs/dialogs.h"
 #include "display/palette.h"
 #include "display/stores.h"
+#include "frontend/kept_settings.h"
 #include "frontend/loading.h"
 #include "frontend/screens.h"
 
@@ -62,6 +63,7 @@ void runExtrasScreen() {
         const uint8_t item = runMenu(menuX, menuY, "PELAAJA 1"_cp437, "PELAAJA 2"_cp437, "POIS"_cp437, "", "", 0);
         if (item == 1 || item == 2) {
             playerController[item] = nextController(playerController[item]);
+            keepController(item);
             continue;
         }
         fadeToBlack();

@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/shared_state.h"
 #include "frontend/cli.h"
+#include "frontend/kept_settings.h"
 #include "frontend/replay_view.h"
 #include "frontend/screens.h"
 #include "match/match_loop.h"
@@ -41,10 +42,11 @@ bool checkScript(const std::string& path, std::string& error) {
 
 int main(int argc, char** argv) {
 #if defined(__EMSCRIPTEN__)
-    // The page passes no arguments; its data files are packaged in /data.
+    // The page passes no arguments; its data files are packaged in /data,
+    // and the page puts the kept settings in /settings.
     (void)argc;
     (void)argv;
-    std::vector<std::string> args = {"--data", "/data"};
+    std::vector<std::string> args = {"--data", "/data", "--config", "/settings/settings.toml"};
 #else
     std::vector<std::string> args(argv + 1, argv + argc);
 #endif
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
         recordMatchesInto(commandLine.recordFolder);
     }
     if (!commandLine.dataFolder.empty()) setDataFolders({commandLine.dataFolder});
+    openKeptSettings(commandLine);
     playerController[1] = commandLine.controller[1];
     playerController[2] = commandLine.controller[2];
     if (!platformStart(commandLine.platform, error)) {

@@ -8,6 +8,7 @@
 #include "display/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
+#include "frontend/kept_settings.h"
 #include "frontend/loading.h"
 #include "frontend/screens.h"
 #include "match/match_loop.h"
@@ -72,6 +73,7 @@ void showPictureUntilConfirmed(std::string_view name) {
 void startUp() {
     installKeyboard();
     resetSharedState();
+    applyKeptSettings();
     // Drawn before the generator is first reseeded: the same in every run.
     makeFlickerPattern();
     platformConsoleClear();

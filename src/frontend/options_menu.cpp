@@ -10,6 +10,7 @@
 #include "display/palette.h"
 #include "display/stores.h"
 #include "frontend/loading.h"
+#include "frontend/kept_settings.h"
 #include "frontend/screens.h"
 #include "platform/platform.h"
 
@@ -25,7 +26,10 @@ void drawFlagValue(uint8_t flag, int16_t column, int16_t y) {
     drawText(centredX(column, textWidth(text)), y, text, colour, Page::Screen);
 }
 
-void toggle(uint8_t& flag) { flag = flag == 1 ? 0 : 1; }
+void toggle(uint8_t& flag) {
+    flag = flag == 1 ? 0 : 1;
+    keepOptionsAndNames();
+}
 
 void fillScreen(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
     for (int16_t y = y1; y <= y2; ++y)
@@ -85,6 +89,7 @@ void runNameEntry() {
             }
             if (keyDown(scan::enter)) {
                 playerName[player] = text;
+                keepOptionsAndNames();
                 break;
             }
         }

@@ -3,12 +3,6 @@
 #include "display/keyboard.h"
 #include "platform/platform.h"
 
-PlayerKeys playerKeys[3] = {
-    {0, 0, 0, 0, 0},
-    {scan::up, scan::down, scan::left, scan::right, scan::p},
-    {scan::w, scan::s, scan::a, scan::d, scan::tab},
-};
-
 namespace {
 
 bool hasEvent(const FrameReport& report, MatchEventKind kind) {

@@ -9,19 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "common/shared_state.h"
 #include "match/match_loop.h"
 #include "match/match_state.h"
 #include "match/replay.h"
 
 // --- Live keys ---
 
-// The keys (set-1 codes) that play a player's five actions.
-struct PlayerKeys {
-    uint8_t up, down, left, right, grab;
-};
-// playerKeys[1], playerKeys[2]: the arrows and P, W A S D and Tab.
-extern PlayerKeys playerKeys[3];
-// The actions the player's keys hold now.
+// The actions the player's keys (playerKeys, common/shared_state.h) hold now.
 uint8_t liveActions(int player);
 // The time-of-day second the clock step sees in live play.
 uint8_t liveSecond();

@@ -143,7 +143,7 @@ MatchOutcome runMatch() {
         copyPage(Page::Work, Page::Screen);
         platformPaceFrame();
 
-        if (keyDown(scan::esc)) {
+        if (keyDown(playerKeys[1].pause) || keyDown(playerKeys[2].pause) || (playing() && keyDown(scan::esc))) {
             if (playing()) {
                 // Watching a replay, Esc leaves it.
                 loop.leftByViewer = true;

@@ -53,6 +53,9 @@ void liveWait(uint32_t ms);
 void livePaceFrame();
 void livePresentIfChanged();
 uint64_t liveElapsedMs();
+// A file the game keeps between runs has been written (the page copies it
+// into its own storage; the window's files stay where they are).
+void liveKeepFile(const std::string& path);
 // The program ends, the backends already stopped, whichever of them ran: the
 // page shows its closing state and stops the main line for good; the others
 // return.

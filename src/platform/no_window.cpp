@@ -15,3 +15,5 @@ void livePaceFrame() {}
 void livePresentIfChanged() {}
 uint64_t liveElapsedMs() { return 0; }
 void liveExit(int) {}
+
+void liveKeepFile(const std::string&) {}

@@ -1,5 +1,7 @@
 #include "platform/pads.h"
 
+#include "common/shared_state.h"
+
 #include "platform/backend.h"
 
 namespace {
@@ -108,13 +110,14 @@ int padKeyCodes(int player, const PadControls& c, bool inMatch, uint8_t codes[7]
     };
     if (player < 1 || player > 2) return 0;
     if (inMatch) {
-        const bool one = player == 1;
-        add(c.up, one ? 72 : 17);
-        add(c.down, one ? 80 : 31);
-        add(c.left, one ? 75 : 30);
-        add(c.right, one ? 77 : 32);
-        add(c.south, one ? 25 : 15);
-        add(c.start, 1);
+        // The player's own keys, as chosen.
+        const PlayerKeys& k = playerKeys[player];
+        add(c.up, k.up);
+        add(c.down, k.down);
+        add(c.left, k.left);
+        add(c.right, k.right);
+        add(c.south, k.grab);
+        add(c.start, k.pause);
     } else {
         add(c.up, 72);
         add(c.down, 80);

@@ -125,3 +125,7 @@ void platformExit(int code) {
 }
 
 const PlatformConfig& platformConfig() { return platformShared.config; }
+
+void platformFileKept(const std::string& path) {
+    if (platformShared.live) liveKeepFile(path);
+}

@@ -22,6 +22,7 @@ struct PlatformConfig {
     uint32_t clockStartMs = 12u * 3600u * 1000u;  // headless: time of day at start
     bool keepRunningWithoutScript = false;  // headless: no script does not end the run at once
     std::string frameLogPath;  // headless: one checksum line per frame a match shows
+    uint8_t firstPadPlayer = 1;  // the player (1 or 2) the first gamepad plays
 };
 
 // Starts the chosen backend. On failure returns false with a one-line reason.
@@ -75,3 +76,7 @@ void platformConsoleError(std::string_view line);
 [[noreturn]] void platformExit(int code);
 
 const PlatformConfig& platformConfig();
+
+// A file the game keeps between runs (the settings) has been written; in the
+// browser the page keeps a copy in its storage.
+void platformFileKept(const std::string& path);

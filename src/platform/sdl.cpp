@@ -517,6 +517,8 @@ uint64_t liveElapsedMs() { return (ticks() - w.startTicks) * 1000 / w.ticksPerSe
 
 void liveExit(int) {}
 
+void liveKeepFile(const std::string&) {}
+
 // --- Hooks for the tests of this backend ---
 
 bool sdlWindowShown() { return w.running && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN) != 0; }

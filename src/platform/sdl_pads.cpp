@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/pads.h"
 #include "platform/sdl_hooks.h"
 
@@ -79,8 +80,10 @@ void openFreePads() {
     for (int i = 0; i < count; ++i) {
         if (!SDL_IsGameController(i)) continue;
         if (playerOf(SDL_JoystickGetDeviceInstanceID(i))) continue;
+        // The first free of the players in the order the settings give.
+        const int first = platformShared.config.firstPadPlayer == 2 ? 2 : 1;
         int player = 0;
-        for (int p = 2; p >= 1; --p)
+        for (int p : {3 - first, first})
             if (!pads.slot[p].controller) player = p;
         if (!player) return;
         SDL_GameController* controller = SDL_GameControllerOpen(i);

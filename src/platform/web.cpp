@@ -23,6 +23,7 @@ int webPageNextEvent(char* code, int size);
 int webPageFrameFree();
 void webPageShow(const uint32_t* pixels);
 void webPageClear();
+void webPageKeepFile(const char* path);
 }
 
 namespace {
@@ -266,6 +267,8 @@ void livePresentIfChanged() {
 }
 
 uint64_t liveElapsedMs() { return static_cast<uint64_t>(nowMs() - page.startMs); }
+
+void liveKeepFile(const std::string& path) { webPageKeepFile(path.c_str()); }
 
 void liveExit(int code) {
     liveStop();

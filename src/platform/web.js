@@ -98,6 +98,16 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // The settings file lives in the page's local storage between visits:
+  // written back there whenever the game has written it.
+  webPageKeepFile: function(path) {
+    try {
+      localStorage.setItem('brummelikasto.settings', FS.readFile(UTF8ToString(path), { encoding: 'utf8' }));
+    } catch (e) {
+      console.error('brummelikasto: the settings could not be kept in the page: ' + e);
+    }
+  },
+
   // The text console is not shown on the page: the canvas goes black.
   webPageClear__deps: ['$webPage'],
   webPageClear: function() {

@@ -170,7 +170,7 @@ TEST_F(Headless, MalformedLinesAreRejectedWithTheirLineNumber) {
         {"0 down AA\n", "line 1:"},
         {"0 down 0\n", "line 1:"},
         {"0 down 128\n", "line 1:"},
-        {"0 down F2\n", "line 1:"},
+        {"0 down F13\n", "line 1:"},
         {"0 down A B\n", "line 1:"},
         {"0 shot\n", "line 1:"},
         {"0 quit now\n", "line 1:"},

@@ -145,6 +145,17 @@ function check(description) {
   console.log(`ok ${checks.length} - ${description}`);
 }
 
+// A reload brings the kept settings back: the game's settings file holds
+// what the page's storage kept.
+async function reload(page) {
+  await page.reload();
+  await page.waitForFunction(() => window.Module?.webPage?.running === true, null, { timeout: 20000 });
+  const [file, kept] = await page.evaluate(() => [
+    FS.readFile('/settings/settings.toml', { encoding: 'utf8' }), localStorage.getItem('brummelikasto.settings')]);
+  if (file !== kept || !file.includes('player2 = "kone:vaikea"')) fail('the settings did not come back with a reload');
+  check('a reload gives the game its kept settings');
+}
+
 async function main() {
   for (const name of ['index.html', 'brummelikasto.js', 'brummelikasto.wasm'])
     if (!fs.existsSync(path.join(site, name))) fail(`${site} lacks ${name}: build it with ./web/build.sh`);
@@ -176,6 +187,7 @@ async function main() {
       if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
     });
     await play(page, origin);
+    await reload(page);
   } finally {
     await context.close();
     server.close();
@@ -188,8 +200,10 @@ async function main() {
   check('the page loaded only its own files');
   if (problems.length) fail(problems.join('\n'));
   check('no errors in the page or its console');
-  const total = served.reduce((sum, entry) => sum + entry.bytes, 0);
-  const parts = served.map((entry) => `${entry.name} ${entry.bytes}`).join(', ');
+  // The page's size: each file once (the reload asks for them again).
+  const once = [...new Map(served.map((entry) => [entry.name, entry])).values()];
+  const total = once.reduce((sum, entry) => sum + entry.bytes, 0);
+  const parts = once.map((entry) => `${entry.name} ${entry.bytes}`).join(', ');
   console.log(`page size: ${total} bytes loaded (${parts})`);
   console.log(`browser test passed: ${checks.length} checks`);
 }
@@ -401,6 +415,9 @@ async function play(page, origin) {
   await tap('Enter');
   await waitFor('the main menu after the extras', menuPanel(1), 5000);
   check('F1 opens the extras screen, where player 2 becomes the computer');
+  const kept = await page.evaluate(() => localStorage.getItem('brummelikasto.settings'));
+  if (!kept || !kept.includes('player2 = "kone:vaikea"')) fail(`the page did not keep the choice: ${kept}`);
+  check('the choice is kept in the page\'s storage');
   await page.waitForTimeout(150);
   await tap('Enter');
   await page.waitForTimeout(1500);

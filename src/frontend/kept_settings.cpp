@@ -1,0 +1,121 @@
+#include "frontend/kept_settings.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <filesystem>
+
+#include "common/log.h"
+#include "common/shared_state.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct Store {
+    std::string path;     // empty: nothing is read or written
+    Settings kept = defaultSettings();
+    bool loaded = false;  // a file was read (its settings apply)
+    bool writeFailureTold = false;
+};
+
+Store store;
+
+void write() {
+    if (store.path.empty()) return;
+    std::string error;
+    if (writeFileAtomically(store.path, formatSettings(store.kept), error)) {
+        store.writeFailureTold = false;
+        platformFileKept(store.path);
+        return;
+    }
+    // Told once; the game goes on with the settings as they are.
+    if (!store.writeFailureTold) logError(error);
+    store.writeFailureTold = true;
+}
+
+// Reads the file into the kept settings; a missing file is no problem.
+void readFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        logError(path + ": not a settings file (not a regular file); the defaults are used");
+        return;
+    }
+    if (std::filesystem::file_size(path, ec) > settingsFileLimit) {
+        std::vector<std::string> problems;
+        Settings ignored = defaultSettings();
+        parseSettings(std::string(settingsFileLimit + 1, ' '), path, ignored, problems);
+        for (const std::string& p : problems) logError(p);
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        logError(path + ": cannot read the settings; the defaults are used");
+        return;
+    }
+    std::vector<std::string> problems;
+    Settings read = defaultSettings();
+    if (parseSettings(text, path, read, problems)) {
+        store.kept = read;
+        store.loaded = true;
+    }
+    for (const std::string& p : problems) logError(p);
+}
+
+}  // namespace
+
+void openKeptSettings(CommandLine& cl) {
+    store = Store{};
+    if (cl.defaults) return;
+    if (!cl.configPath.empty())
+        store.path = cl.configPath;
+    else if (!cl.platform.headless)
+        store.path = defaultSettingsPath();
+    if (store.path.empty()) return;
+    readFile(store.path);
+    const Settings& s = store.kept;
+    if (!cl.scaleGiven) cl.platform.scale = s.scale;
+    if (!cl.fullscreenGiven) cl.platform.fullscreen = s.fullscreen;
+    if (!cl.fpsGiven) cl.platform.fps = s.fps;
+    cl.platform.firstPadPlayer = s.firstPadPlayer;
+    for (int p = 1; p <= 2; ++p)
+        if (!cl.controllerGiven[p]) cl.controller[p] = s.controller[p];
+}
+
+void applyKeptSettings() {
+    const Settings& s = store.kept;
+    if (!store.loaded) return;
+    options = s.options;
+    playerName[1] = s.name[1];
+    playerName[2] = s.name[2];
+    playerKeys[1] = s.keys[1];
+    playerKeys[2] = s.keys[2];
+}
+
+void keepOptionsAndNames() {
+    store.kept.options = options;
+    store.kept.name[1] = playerName[1];
+    store.kept.name[2] = playerName[2];
+    write();
+}
+
+void keepController(int player) {
+    store.kept.controller[player] = playerController[player];
+    write();
+}
+
+void keepKeys() {
+    store.kept.keys[1] = playerKeys[1];
+    store.kept.keys[2] = playerKeys[2];
+    write();
+}
+
+void keepSoundVolume(int volume) {
+    store.kept.soundVolume = volume;
+    write();
+}
+
+const Settings& keptSettings() { return store.kept; }
+
+const std::string& keptSettingsPath() { return store.path; }
