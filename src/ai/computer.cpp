@@ -32,7 +32,6 @@ constexpr LevelTraits traits[4] = {
 
 const LevelTraits& traitsOf(const ComputerPlayer& c) { return traits[static_cast<int>(c.level)]; }
 
-constexpr int paddleLeftLimit = 18, paddleRightLimit = 273;
 
 // Player 1 plays down the pitch (+y), player 2 up it.
 int forward(int player) { return player == 1 ? 1 : -1; }

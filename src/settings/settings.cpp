@@ -92,16 +92,16 @@ struct Reader {
 };
 
 void readBool(Reader& r, const toml::node& node, const std::string& key, bool& out) {
-    if (auto v = node.value<bool>()) {
-        out = *v;
+    if (const auto* v = node.as_boolean()) {
+        out = v->get();
         return;
     }
     r.problem(node, key + " must be true or false");
 }
 
 void readInt(Reader& r, const toml::node& node, const std::string& key, int low, int high, int& out) {
-    if (auto v = node.value<int64_t>(); v && *v >= low && *v <= high) {
-        out = static_cast<int>(*v);
+    if (const auto* v = node.as_integer(); v && v->get() >= low && v->get() <= high) {
+        out = static_cast<int>(v->get());
         return;
     }
     r.problem(node, key + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
@@ -127,11 +127,11 @@ void readPlayers(Reader& r, const toml::table& t, Settings& s) {
     for (const auto& [key, node] : t) {
         const std::string k(key.str());
         if (k == "name1" || k == "name2") {
-            const auto v = node.value<std::string>();
+            const auto v = node.value_exact<std::string>();
             if (!v || !nameFromFile(*v, s.name[k == "name1" ? 1 : 2]))
                 r.problem(node, "players." + k + " must be a name of up to 8 letters A to Z, Å, Ä, Ö");
         } else if (k == "player1" || k == "player2") {
-            const auto v = node.value<std::string>();
+            const auto v = node.value_exact<std::string>();
             bool known = false;
             for (const ControllerName& c : controllerNames)
                 if (v && *v == c.name) {
@@ -170,7 +170,7 @@ void readKeys(Reader& r, const toml::table& t, int player, PlayerKeys& keys) {
             r.problem(node, "unknown setting " + table + "." + k);
             continue;
         }
-        const auto v = node.value<std::string>();
+        const auto v = node.value_exact<std::string>();
         const uint8_t code = v ? keyFromFileName(*v) : 0;
         if (code == 0) {
             r.problem(node, table + "." + k + " must name a key, such as \"UP\", \"A\" or \"DIGIT1\"");
@@ -221,6 +221,41 @@ void readSettings(Reader& r, const toml::table& root, Settings& s) {
     }
 }
 
+// The text with every letter beyond ASCII written as a TOML escape,
+// \uXXXX: inside a string it reads as the letter, anywhere else it is a
+// plain syntax error. (toml++ 3.3 goes astray on some such letters outside
+// strings, so the reader never sees one.)
+std::string escapedLetters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        const char32_t c = cp437::decodeUtf8(text.data(), text.size(), i);
+        char escape[16];
+        if (c <= 0xFFFF)
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+        else
+            std::snprintf(escape, sizeof escape, "\\U%08X", static_cast<unsigned>(c));
+        out += escape;
+    }
+    return out;
+}
+
+// A reason on one line: the reader may quote the line end it stopped at.
+std::string oneLine(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (static_cast<unsigned char>(c) < 0x20) out += ' ';
+        else out += c;
+    }
+    return out;
+}
+
 // A key's name in quotes for the file.
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -249,7 +284,7 @@ bool parseSettings(std::string_view text, const std::string& fileName, Settings&
     }
     // A line the TOML reader cannot read is told and blanked, and the rest
     // read again: each such line costs only its own setting.
-    std::string working(text);
+    std::string working = escapedLetters(text);
     for (int attempt = 0; attempt < 200; ++attempt) {
         toml::parse_result result = toml::parse(working, std::string_view(fileName));
         if (result) {
@@ -259,7 +294,7 @@ bool parseSettings(std::string_view text, const std::string& fileName, Settings&
         }
         const toml::parse_error& error = result.error();
         const auto line = error.source().begin.line;
-        problems.push_back(fileName + ":" + std::to_string(line) + ": " + std::string(error.description()));
+        problems.push_back(fileName + ":" + std::to_string(line) + ": " + oneLine(error.description()));
         // Blank that line (keeping the line count) and try again.
         std::size_t start = 0;
         for (uint32_t l = 1; l < line && start != std::string::npos; ++l) {

@@ -1,0 +1,151 @@
+// Settings kept between runs, as a player meets them: an option changed in
+// one run is there in the next, a line the game cannot read is told and
+// costs only its own setting, the command line wins for its run without
+// being written, a headless run reads no file unless told to, and keys
+// chosen in the file play the match.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/cp437.h"
+#include "e2e_support.h"
+#include "match/replay.h"
+
+namespace {
+
+using e2e::Script;
+using e2e::Shot;
+
+e2e::RunOptions withArgs(std::vector<std::string> args) {
+    e2e::RunOptions options;
+    options.extraArgs = std::move(args);
+    return options;
+}
+
+// From the logo into the options menu, which opens on "MAALIPOTKU".
+Script toOptions() {
+    Script s;
+    s.press(500, "ENTER").press(1000, "SPACE");
+    s.press(1700, "DOWN").press(1900, "ENTER");
+    return s;
+}
+constexpr uint64_t optionsShownAt = 2600;
+
+// The value of "MAALIPOTKU" on the options screen: true for "KYLLÄ".
+bool goalKickShownOn(const Shot& shot) { return e2e::textAt(shot, 24, 62, std::string("KYLLÄ"_cp437), 47); }
+bool goalKickShownOff(const Shot& shot) { return e2e::textAt(shot, 36, 62, "EI", 8); }
+
+struct Folder {
+    std::string path = e2e::makeTempDir("brummelikasto-settings");
+    ~Folder() {
+        if (!std::getenv("BRUMMELIKASTO_E2E_KEEP")) std::filesystem::remove_all(path);
+    }
+};
+
+TEST(KeptSettings, AnOptionChangedInOneRunIsThereInTheNext) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    Script change = toOptions();
+    change.press(optionsShownAt + 100, "ENTER");  // "MAALIPOTKU" off
+    change.quit(optionsShownAt + 1500);
+    e2e::GameRun first = e2e::runScript(change, withArgs({"--config", file}));
+    ASSERT_EQ(first.exitCode, 0) << first.describe();
+    EXPECT_NE(e2e::readTextFile(file).find("goal_kick = false"), std::string::npos) << e2e::readTextFile(file);
+
+    Script look = toOptions();
+    look.shot(optionsShownAt, "options.png").quit(optionsShownAt + 100);
+    e2e::GameRun second = e2e::runScript(look, withArgs({"--config", file}));
+    ASSERT_EQ(second.exitCode, 0) << second.describe();
+    EXPECT_TRUE(goalKickShownOff(second.shot("options.png")));
+}
+
+TEST(KeptSettings, ABadLineIsToldAndTheRestLoadsAndTheFileStaysUntilAChange) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    const std::string text = "[options]\ngoal_kick = perhaps\nshadows = false\n[players]\nplayer2 = \"kone:vaikea\"\n";
+    ASSERT_TRUE(e2e::writeTextFile(file, text));
+    Script look = toOptions();
+    look.shot(optionsShownAt, "options.png").quit(optionsShownAt + 100);
+    e2e::GameRun run = e2e::runScript(look, withArgs({"--config", file}));
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_NE(run.err.find(file + ":2: "), std::string::npos) << run.describe();
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+    const Shot shot = run.shot("options.png");
+    EXPECT_TRUE(goalKickShownOn(shot)) << "the unreadable setting keeps its default";
+    EXPECT_TRUE(e2e::textAt(shot, 36, 52, "EI", 8)) << "the next line still loads";
+    EXPECT_EQ(e2e::readTextFile(file), text) << "no change, no write";
+}
+
+TEST(KeptSettings, TheCommandLineWinsForItsRunAndIsNotWritten) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    ASSERT_TRUE(e2e::writeTextFile(file, "[players]\nplayer2 = \"ihminen\"\n[window]\nfps = 30\n"));
+    Script change = toOptions();
+    change.press(optionsShownAt + 100, "ENTER");
+    change.quit(optionsShownAt + 1500);
+    e2e::GameRun run = e2e::runScript(change, withArgs({"--config", file, "--player2", "kone:vaikea", "--fps", "60"}));
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    const std::string written = e2e::readTextFile(file);
+    EXPECT_NE(written.find("player2 = \"ihminen\""), std::string::npos) << written;
+    EXPECT_NE(written.find("fps = 30"), std::string::npos) << written;
+    EXPECT_NE(written.find("goal_kick = false"), std::string::npos) << written;
+}
+
+TEST(KeptSettings, AHeadlessRunReadsNoFileUnlessTold) {
+    Folder dir;
+    std::filesystem::create_directories(dir.path + "/brummelikasto");
+    ASSERT_TRUE(e2e::writeTextFile(dir.path + "/brummelikasto/settings.toml", "[options]\ngoal_kick = false\n"));
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = before ? before : "";
+    setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
+    Script look = toOptions();
+    look.press(optionsShownAt + 100, "ENTER");  // a change: still nothing written
+    look.shot(optionsShownAt + 800, "options.png").quit(optionsShownAt + 900);
+    e2e::GameRun run = e2e::runScript(look);
+    if (before) setenv("XDG_CONFIG_HOME", kept.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    // On by default, off after the change: the file's off was never read.
+    EXPECT_TRUE(goalKickShownOff(run.shot("options.png")));
+    EXPECT_EQ(e2e::readTextFile(dir.path + "/brummelikasto/settings.toml"), "[options]\ngoal_kick = false\n");
+}
+
+TEST(KeptSettings, KeysChosenInTheFilePlayTheMatch) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    ASSERT_TRUE(e2e::writeTextFile(file, "[keys.player1]\nup = \"I\"\ndown = \"K\"\nleft = \"J\"\nright = \"L\"\n"
+                                         "catch = \"SPACE\"\npause = \"F1\"\n"));
+    const std::string records = dir.path + "/records";
+    Script s;
+    s.press(500, "ENTER").press(1000, "SPACE");
+    s.press(1900, "ENTER").press(3300, "ENTER").press(4900, "ENTER").press(7400, "ENTER");
+    // In the match: K and J for player 1, and the original DOWN, which now plays nothing.
+    s.down(9500, "K").up(10500, "K").down(11000, "DOWN").up(12000, "DOWN").down(12500, "J").up(13000, "J");
+    s.down(13200, "SPACE").up(13400, "SPACE");
+    s.press(14000, "F1").press(14600, "DOWN").press(15000, "ENTER");  // the chosen pause key, then "POIS PELISTÄ"
+    s.quit(17000);
+    e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file, "--record", records}));
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    std::string path;
+    for (const auto& entry : std::filesystem::directory_iterator(records)) path = entry.path().string();
+    ASSERT_FALSE(path.empty()) << "the chosen pause key left the match through its menu";
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(readReplayFile(path, replay, error)) << error;
+    int down = 0, left = 0, grab = 0, other = 0;
+    for (uint16_t frame : replay.frames) {
+        uint8_t actions[3];
+        replayActionsOf(replayFrameKeys(frame), actions);
+        down += (actions[1] & action::down) != 0;
+        left += (actions[1] & action::left) != 0;
+        grab += (actions[1] & action::grab) != 0;
+        other += (actions[1] & (action::up | action::right)) != 0 || actions[2] != 0;
+    }
+    EXPECT_NEAR(down, 60, 3) << "K held for a second; DOWN played nothing";
+    EXPECT_NEAR(left, 30, 3);
+    EXPECT_NEAR(grab, 12, 3);
+    EXPECT_EQ(other, 0);
+}
+
+}  // namespace
