@@ -1,7 +1,5 @@
 // The program's entry: the command line, the platform, then the game.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,16 +16,8 @@ namespace {
 
 // A bad script stops the program before it starts, with exit code 2.
 bool checkScript(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the script";
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": cannot read the script";
-        return false;
-    }
+    std::string text;
+    if (!headlessReadScript(path, text, error)) return false;
     std::string reason;
     if (!headlessLoadScript(text, reason)) {
         error = path + ": " + reason;

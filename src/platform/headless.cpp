@@ -3,10 +3,10 @@
 #include "platform/headless.h"
 
 #include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -272,16 +272,8 @@ bool headlessStart(const PlatformConfig& config, std::string& error) {
         state.scripted = !config.keepRunningWithoutScript;
         return true;
     }
-    std::ifstream in(config.scriptPath, std::ios::binary);
-    if (!in) {
-        error = config.scriptPath + ": cannot read the script";
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = config.scriptPath + ": cannot read the script";
-        return false;
-    }
+    std::string text;
+    if (!headlessReadScript(config.scriptPath, text, error)) return false;
     std::string reason;
     if (!headlessLoadScript(text, reason)) {
         error = config.scriptPath + ": " + reason;
@@ -348,6 +340,31 @@ void headlessReset(uint32_t clockMs) {
     state.paceStartUs = 0;
     state.paceFrames = 0;
     platformShared.quitting = false;
+}
+
+bool headlessReadScript(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": cannot read the script: it is a folder";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = path + ": cannot read the script: " + std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    const int reason = errno;
+    std::fclose(f);
+    if (failed) {
+        error = path + ": cannot read the script: " + std::strerror(reason);
+        return false;
+    }
+    return true;
 }
 
 bool headlessLoadScript(std::string_view text, std::string& error) {

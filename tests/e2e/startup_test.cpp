@@ -381,4 +381,31 @@ TEST(MissingPicture, RulesPictureStopsWhenChosen) {
     EXPECT_FALSE(e2e::hasEscapeSequence(run.out));
 }
 
+// A script that cannot be read stops the run before it starts: one line
+// with the reason and exit code 2, never an abort.
+TEST(StartUp, AScriptThatCannotBeReadStopsWithTheReason) {
+    const std::string dir = e2e::makeTempDir("brummelikasto-scripts");
+    ASSERT_FALSE(dir.empty());
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {dir, "it is a folder"},
+        {dir + "/missing.txt", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        e2e::RunOptions options;
+        options.script = false;
+        options.extraArgs = {"--script", c.path};
+        e2e::GameRun run = e2e::runScript("", options);
+        ASSERT_TRUE(run.exitedNormally) << run.describe();
+        EXPECT_EQ(run.exitCode, 2) << run.describe();
+        EXPECT_NE(run.err.find(c.path + ": cannot read the script: " + c.says), std::string::npos) << run.describe();
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
