@@ -47,8 +47,8 @@ threads=$(status "$pid" Threads)
 kill "$pid" 2>/dev/null || true
 echo "match in the window: ${cpu}% of a core, $((rss_kb / 1024)) MB resident, $threads threads"
 
-"$build/bench/benchmarks" --benchmark_filter='(changing|still)Frames/60' 2>/dev/null |
-    awk '/Frames\/60/ {
+"$build/bench/benchmarks" --benchmark_filter='(changing|still)Frames/(60|144)' 2>/dev/null |
+    awk '/Frames\/(60|144)/ {
         line = $1
         for (i = 2; i <= NF; i++) if ($i ~ /^(cpu_pct|p99_ms|first_frame_ms|fps)=/) line = line " " $i
         print line

@@ -90,7 +90,7 @@ void runGame() {
         loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawTitle();
         uint8_t item = runMenu(100, 70, "ALOITA PELI"_cp437, "ASETUKSET"_cp437, "SÄÄNNÖT"_cp437, "TEKIJÄT"_cp437,
-                               "POIS"_cp437, 1);
+                               "POIS"_cp437, 1, QuitItem);
         switch (item) {
             case PlayItem:
                 playSequence();
@@ -106,7 +106,7 @@ void runGame() {
                 break;
             case QuitItem:
                 // Shown over the main menu; never quitting goes back without a fade.
-                if (runMenu(110, 80, "EI IKINÄ POIS!"_cp437, "POIS HETI!"_cp437, "", "", "", 1) == 2)
+                if (runMenu(110, 80, "EI IKINÄ POIS!"_cp437, "POIS HETI!"_cp437, "", "", "", 1, 1) == 2)
                     exitSequence();
                 break;
             default:
