@@ -12,6 +12,7 @@ struct CommandLine {
     std::string recordFolder;  // --record: every match is saved there as a replay
     std::string replayPath;    // --replay: show this replay instead of playing
     bool fpsGiven = false;     // --fps was on the command line
+    bool arrows = false;       // --arrows: arrows to the paddles outside the picture
     bool help = false;
     bool version = false;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "assets/data_files.h"
+#include "common/extras.h"
 #include "common/log.h"
 #include "frontend/cli.h"
 #include "frontend/replay_view.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         recordMatchesInto(commandLine.recordFolder);
     }
     if (!commandLine.dataFolder.empty()) setDataFolders({commandLine.dataFolder});
+    extras.arrows = commandLine.arrows;
     if (!platformStart(commandLine.platform, error)) {
         logError(error);
         return 1;

@@ -43,6 +43,17 @@ TEST(CommandLine, OptionsAreRead) {
     EXPECT_EQ(cl.platform.clockStartMs, 0u);
     EXPECT_FALSE(cl.platform.headless);
 
+    ASSERT_TRUE(parseCommandLine({"--arrows"}, cl, error)) << error;
+    EXPECT_TRUE(cl.arrows);
+    ASSERT_TRUE(parseCommandLine({}, cl, error)) << error;
+    EXPECT_FALSE(cl.arrows) << "off unless asked for";
+
+    // The documented bounds of --scale are accepted.
+    for (const char* scale : {"1", "16"}) {
+        ASSERT_TRUE(parseCommandLine({"--scale", scale}, cl, error)) << scale << ": " << error;
+        EXPECT_EQ(cl.platform.scale, std::stoi(scale));
+    }
+
     ASSERT_TRUE(parseCommandLine({"--help"}, cl, error));
     EXPECT_TRUE(cl.help);
     ASSERT_TRUE(parseCommandLine({"--version"}, cl, error));
@@ -73,6 +84,7 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
         {{"--script", "keys.txt"}, "--headless"},
         {{"--data"}, "--data"},
         {{"--headless=yes"}, "--headless"},
+        {{"--arrows=1"}, "--arrows"},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -86,7 +98,8 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
 TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = usageText();
     for (const char* option :
-         {"--headless", "--script", "--clock", "--scale", "--fullscreen", "--fps", "--data", "--help", "--version"})
+         {"--headless", "--script", "--clock", "--scale", "--fullscreen", "--fps", "--arrows", "--data", "--help",
+          "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
