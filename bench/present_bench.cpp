@@ -1,5 +1,6 @@
 // Showing a frame: the screen store through the palette into 32-bit pixels,
-// against a plain copy of 128,000 bytes (two pages) measured in the same run.
+// against a plain copy of as many bytes as it writes (256,000), measured in the
+// same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,8 +15,8 @@ struct Frame {
     std::vector<uint8_t> screen = std::vector<uint8_t>(64000);
     std::vector<uint8_t> palette = std::vector<uint8_t>(768);
     std::vector<uint32_t> pixels = std::vector<uint32_t>(64000);
-    std::vector<uint8_t> copyFrom = std::vector<uint8_t>(128000, 7);
-    std::vector<uint8_t> copyTo = std::vector<uint8_t>(128000);
+    std::vector<uint8_t> copyFrom = std::vector<uint8_t>(256000, 7);
+    std::vector<uint8_t> copyTo = std::vector<uint8_t>(256000);
     Frame() {
         for (int i = 0; i < 64000; ++i) screen[i] = uint8_t(i * 37 + i / 320);
         for (int i = 0; i < 768; ++i) palette[i] = uint8_t(i % 64);
@@ -33,16 +34,16 @@ void presentFrame(benchmark::State& state) {
 }
 BENCHMARK(presentFrame);
 
-void copyTwoPages(benchmark::State& state) {
+void copyAsManyBytes(benchmark::State& state) {
     Frame f;
     for (auto _ : state) {
         std::memcpy(f.copyTo.data(), f.copyFrom.data(), f.copyTo.size());
         benchmark::DoNotOptimize(f.copyTo.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 128000);
+    state.SetBytesProcessed(int64_t(state.iterations()) * 256000);
 }
-BENCHMARK(copyTwoPages);
+BENCHMARK(copyAsManyBytes);
 
 // Both, interleaved, with the ratio as a counter (goal: at most 10).
 void presentAgainstCopy(benchmark::State& state) {

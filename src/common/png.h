@@ -1,5 +1,4 @@
-// Indexed-colour PNG files (colour type 3, 8 bits), written without any
-// library: the image data goes into stored deflate blocks.
+// Indexed-colour PNG files (colour type 3, 8 bits).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +10,8 @@
 bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels, const uint8_t* rgb);
 std::vector<uint8_t> encodeIndexedPng(int width, int height, const uint8_t* pixels, const uint8_t* rgb);
 
-// Reads back an indexed PNG whose data uses stored deflate blocks (as written
-// above); false for anything else.
+// Reads back any indexed PNG of 8 bits per pixel without interlacing; false
+// for anything else, or for a damaged file. (Not in the browser build.)
 bool readIndexedPng(const std::vector<uint8_t>& file, int& width, int& height, std::vector<uint8_t>& pixels,
                     std::vector<uint8_t>& rgb);
 bool readIndexedPngFile(const std::string& path, int& width, int& height, std::vector<uint8_t>& pixels,

@@ -121,7 +121,8 @@ void showMessageBox(std::string_view line1, std::string_view line2, std::string_
 }
 
 uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view item2, std::string_view item3,
-                std::string_view item4, std::string_view item5, uint8_t resetSelection, uint8_t extraKey) {
+                std::string_view item4, std::string_view item5, uint8_t resetSelection, uint8_t escapeItem,
+                uint8_t extraKey) {
     int count = 5;
     if (item3.empty())
         count = 2;
@@ -143,6 +144,9 @@ uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view
         drawText(static_cast<int16_t>(left + 5), static_cast<int16_t>(top + 2 + 10 * (k - 1)), items[k - 1],
                  itemColour, Page::Screen);
 
+    // An Esc already down when the menu came (the one that opened it) acts
+    // only once let go and pressed again.
+    bool escapeWasUp = !keyDown(scan::esc);
     for (;;) {
         // Wipe the old bar: its colours go back to the panel fill.
         for (int py = top; py <= top + height + 1; ++py)
@@ -171,6 +175,12 @@ uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view
             if (keyDown(scan::enter)) {
                 platformWait(500);
                 return menuSelection;
+            }
+            if (!keyDown(scan::esc)) {
+                escapeWasUp = true;
+            } else if (escapeWasUp && escapeItem != 0) {
+                platformWait(500);
+                return escapeItem;
             }
             if (extraKey != 0 && keyDown(extraKey)) {
                 // Held on, the key would open its screen again on the way back.

@@ -10,9 +10,12 @@ extern uint8_t menuSelection;
 void drawPanel(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
 // Draws a centred box of one to three lines and waits for a confirm key.
 void showMessageBox(std::string_view line1, std::string_view line2, std::string_view line3);
-// Vertical menu of two to five items; returns the chosen item number, or 0
-// when the extra key (a set-1 code; 0 for none) was pressed instead.
+// Vertical menu of two to five items; returns the chosen item number. A
+// fresh press of Esc (one that began while the menu was up) chooses
+// escapeItem, the menu's way back; 0: Esc does nothing. The extra key (a
+// set-1 code; 0 for none) returns 0 instead of an item.
 uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view item2, std::string_view item3,
-                std::string_view item4, std::string_view item5, uint8_t resetSelection, uint8_t extraKey = 0);
+                std::string_view item4, std::string_view item5, uint8_t resetSelection, uint8_t escapeItem = 0,
+                uint8_t extraKey = 0);
 // Width of a line as the message box measures it.
 int messageBoxLineWidth(std::string_view line);

@@ -89,6 +89,9 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             if (!noValue()) return false;
             out.platform.fullscreen = true;
             out.fullscreenGiven = true;
+        } else if (option == "--arrows") {
+            if (!noValue()) return false;
+            out.arrows = true;
         } else if (option == "--scale") {
             if (!takeValue("a whole number from 1 to 16")) return false;
             if (!parseInt(value, 1, 16, out.platform.scale)) {
@@ -196,6 +199,7 @@ std::string usageText() {
            "  --fullscreen     start in full screen (Alt+Enter switches)\n"
            "  --fps N          frames per second of the animated screens (0 to 1000,\n"
            "                   default 60; 0 runs them as fast as the machine can)\n"
+           "  --arrows         arrows at the picture's edge to the paddles outside it\n"
            "\n"
            "Players:\n"
            "  --player1 WHO    who plays player 1 (top), and --player2 player 2 (bottom):\n"

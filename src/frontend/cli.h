@@ -20,6 +20,7 @@ struct CommandLine {
     std::string configPath;    // --config: the settings file to read and write
     // --player1, --player2: a person or the computer at a level
     Controller controller[3] = {Controller::Person, Controller::Person, Controller::Person};
+    bool arrows = false;       // --arrows: arrows to the paddles outside the picture
     bool help = false;
     bool version = false;
 };

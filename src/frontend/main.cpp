@@ -1,11 +1,10 @@
 // The program's entry: the command line, the platform, then the game.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "assets/data_files.h"
+#include "common/extras.h"
 #include "common/log.h"
 #include "common/shared_state.h"
 #include "frontend/cli.h"
@@ -20,16 +19,8 @@ namespace {
 
 // A bad script stops the program before it starts, with exit code 2.
 bool checkScript(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the script";
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": cannot read the script";
-        return false;
-    }
+    std::string text;
+    if (!headlessReadScript(path, text, error)) return false;
     std::string reason;
     if (!headlessLoadScript(text, reason)) {
         error = path + ": " + reason;
@@ -85,6 +76,7 @@ int main(int argc, char** argv) {
     openKeptSettings(commandLine);
     playerController[1] = commandLine.controller[1];
     playerController[2] = commandLine.controller[2];
+    extras.arrows = commandLine.arrows;
     if (!platformStart(commandLine.platform, error)) {
         logError(error);
         return 1;

@@ -95,7 +95,7 @@ void runGame() {
         loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawTitle();
         uint8_t item = runMenu(100, 70, "ALOITA PELI"_cp437, "ASETUKSET"_cp437, "SÄÄNNÖT"_cp437, "TEKIJÄT"_cp437,
-                               "POIS"_cp437, 1, scan::f1);
+                               "POIS"_cp437, 1, QuitItem, scan::f1);
         switch (item) {
             case 0:
                 fadeToBlack();
@@ -115,7 +115,7 @@ void runGame() {
                 break;
             case QuitItem:
                 // Shown over the main menu; never quitting goes back without a fade.
-                if (runMenu(110, 80, "EI IKINÄ POIS!"_cp437, "POIS HETI!"_cp437, "", "", "", 1) == 2)
+                if (runMenu(110, 80, "EI IKINÄ POIS!"_cp437, "POIS HETI!"_cp437, "", "", "", 1, 1) == 2)
                     exitSequence();
                 break;
             default:

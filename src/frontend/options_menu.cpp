@@ -47,7 +47,7 @@ void runSpriteOptionsMenu() {
         drawFlagValue(options.showClock, 70, 82);
         drawFlagValue(options.showReferee, 70, 92);
         drawFlagValue(options.showPaddles, 70, 102);
-        uint8_t item = runMenu(100, 80, "KELLO"_cp437, "TUOMARI"_cp437, "MAILAT"_cp437, "POIS"_cp437, "", 0);
+        uint8_t item = runMenu(100, 80, "KELLO"_cp437, "TUOMARI"_cp437, "MAILAT"_cp437, "POIS"_cp437, "", 0, 4);
         if (item >= 4) return;
         if (item == 1) toggle(options.showClock);
         if (item == 2) toggle(options.showReferee);
@@ -104,7 +104,7 @@ void runOptionsMenu() {
         drawFlagValue(options.showShadows, 40, 52);
         drawFlagValue(options.goalKick, 40, 62);
         uint8_t item = runMenu(70, 50, "VARJOT"_cp437, "MAALIPOTKU"_cp437, "SPRITET..."_cp437, "NIMET..."_cp437,
-                               "POIS"_cp437, 0);
+                               "POIS"_cp437, 0, 5);
         switch (item) {
             case 1: toggle(options.showShadows); break;
             case 2: toggle(options.goalKick); break;

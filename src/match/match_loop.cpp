@@ -151,7 +151,7 @@ MatchOutcome runMatch() {
             }
             platformSetMatchRunning(false);
             const uint8_t choice =
-                runMenu(100, 80, "TAKAISIN PELIIN"_cp437, "POIS PELISTÄ"_cp437, "", "", "", 1);
+                runMenu(100, 80, "TAKAISIN PELIIN"_cp437, "POIS PELISTÄ"_cp437, "", "", "", 1, 1);
             if (choice == 2) return endMatch(MatchOutcome::Quit);
             platformSetMatchRunning(true);
         }

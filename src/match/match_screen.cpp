@@ -9,6 +9,7 @@
 #include "assets/font.h"
 #include "assets/sprites.h"
 #include "common/cp437.h"
+#include "common/extras.h"
 #include "common/random.h"
 #include "display/stores.h"
 #include "match/match_state.h"
@@ -65,6 +66,37 @@ void drawPaddle(const MatchState& m, int player, int16_t v, int d, bool shadows)
 
 std::string decimal(int value) { return std::to_string(value); }
 
+// The colour of a paddle: its sprite's first opaque pixel from the middle on.
+uint8_t paddleColour(int player) {
+    const uint8_t* sprite = sprites.paddle[player];
+    for (int k = 0; k < paddleWidth * paddleHeight; ++k) {
+        const int at = (paddleWidth * paddleHeight / 2 + k) % (paddleWidth * paddleHeight);
+        if (sprite[at] != transparent) return sprite[at];
+    }
+    return 15;
+}
+
+// A paddle wholly above or below the picture: an arrow of five rows pointing
+// to it from that edge, in the paddle's colour with a dark rim, at the
+// paddle's middle column (kept whole on the page).
+void drawPaddleArrow(const MatchState& m, int player, int16_t v) {
+    const PaddleState& p = m.paddle[player];
+    const bool above = p.y + paddleHeight - 1 - v < 0;
+    const bool below = p.y - v > pageHeight - 1;
+    if (!above && !below) return;
+    int centre = p.x + paddleWidth / 2;
+    if (centre < 4) centre = 4;
+    if (centre > pageWidth - 5) centre = pageWidth - 5;
+    const uint8_t colour = paddleColour(player);
+    for (int r = 0; r < 5; ++r) {
+        const int y = above ? r : pageHeight - 1 - r;
+        for (int dx = -r; dx <= r; ++dx) {
+            const bool rim = dx == -r || dx == r || r == 4;
+            workPage[y * pageWidth + centre + dx] = rim ? 0 : colour;
+        }
+    }
+}
+
 }  // namespace
 
 void makeFlickerPattern() {
@@ -97,6 +129,10 @@ void composePitchView(const MatchWorld& world, MatchScreen& screen, int16_t v) {
 
     drawPaddle(world.state, 1, v, paddleShadowDrop[level], shadows);
     drawPaddle(world.state, 2, v, paddleShadowDrop[level], shadows);
+    if (extras.arrows) {
+        drawPaddleArrow(world.state, 1, v);
+        drawPaddleArrow(world.state, 2, v);
+    }
 
     const int w = ball.width <= 10 ? ball.width : 10;
     const int h = ball.height <= 10 ? ball.height : 10;

@@ -3,10 +3,10 @@
 #include "platform/headless.h"
 
 #include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -39,6 +39,7 @@ struct HeadlessState {
     uint64_t presentCount = 0;
     bool presented = false;
     uint64_t lastPresentUs = 0;
+    uint64_t lastCheckUs = 0;  // the last comparison with the shown picture
     uint8_t shownScreen[64000] = {};
     uint8_t shownPalette[768] = {};
     // Pacing: frame boundaries at paceStartUs + k * 1000000 / fps.
@@ -160,11 +161,18 @@ bool parseLine(std::string_view line, uint64_t lastMs, bool& isCommand, ScriptCo
 
 // --- Presents ---
 
-// FNV-1a over pixels, then palette.
+// FNV-1a over the pixels, then the palette, eight bytes at a time.
 uint64_t frameChecksum(const uint8_t* screen, const uint8_t* palette) {
     uint64_t h = 0xcbf29ce484222325ull;
-    for (std::size_t i = 0; i < 64000; ++i) h = (h ^ screen[i]) * 0x100000001b3ull;
-    for (std::size_t i = 0; i < 768; ++i) h = (h ^ palette[i]) * 0x100000001b3ull;
+    auto add = [&h](const uint8_t* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            h = (h ^ word) * 0x100000001b3ull;
+        }
+    };
+    add(screen, 64000);
+    add(palette, 768);
     return h;
 }
 
@@ -191,9 +199,13 @@ void present() {
     ++state.presentCount;
 }
 
-// Poll and wait steps show a change at most once per 1/60 s.
+// Poll and wait steps compare the screen with the one shown, and show a
+// change, at most once per display refresh of 1/60 s, as the window does.
 void presentIfDue() {
-    if (state.presented && (state.nowUs - state.lastPresentUs) * 60 < 1000000) return;
+    if (state.presented && ((state.nowUs - state.lastPresentUs) * 60 < 1000000 ||
+                            (state.nowUs - state.lastCheckUs) * 60 < 1000000))
+        return;
+    state.lastCheckUs = state.nowUs;
     if (screenChanged()) present();
 }
 
@@ -260,16 +272,8 @@ bool headlessStart(const PlatformConfig& config, std::string& error) {
         state.scripted = !config.keepRunningWithoutScript;
         return true;
     }
-    std::ifstream in(config.scriptPath, std::ios::binary);
-    if (!in) {
-        error = config.scriptPath + ": cannot read the script";
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = config.scriptPath + ": cannot read the script";
-        return false;
-    }
+    std::string text;
+    if (!headlessReadScript(config.scriptPath, text, error)) return false;
     std::string reason;
     if (!headlessLoadScript(text, reason)) {
         error = config.scriptPath + ": " + reason;
@@ -332,9 +336,35 @@ void headlessReset(uint32_t clockMs) {
     state.presentCount = 0;
     state.presented = false;
     state.lastPresentUs = 0;
+    state.lastCheckUs = 0;
     state.paceStartUs = 0;
     state.paceFrames = 0;
     platformShared.quitting = false;
+}
+
+bool headlessReadScript(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": cannot read the script: it is a folder";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = path + ": cannot read the script: " + std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    const int reason = errno;
+    std::fclose(f);
+    if (failed) {
+        error = path + ": cannot read the script: " + std::strerror(reason);
+        return false;
+    }
+    return true;
 }
 
 bool headlessLoadScript(std::string_view text, std::string& error) {

@@ -12,6 +12,9 @@
 void headlessReset(uint32_t clockMs = 12u * 3600u * 1000u);
 
 // Parses a key script (the --script format); false with "line N: reason".
+// Reads the key script at path whole; false with a one-line reason (a
+// folder, a missing or unreadable file).
+bool headlessReadScript(const std::string& path, std::string& text, std::string& error);
 bool headlessLoadScript(std::string_view text, std::string& error);
 
 // Moves virtual time on, carrying out due script commands.

@@ -1,6 +1,7 @@
 #include "platform/present.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/backend.h"
 
@@ -39,4 +40,77 @@ void convertToArgb32(const uint8_t* screen, const uint8_t* palette6, uint32_t* o
         built = true;
     }
     convertWithTable(screen, table, out);
+}
+
+void buildScaleAxis(int sourceSize, int outSize, ScaleAxis& axis) {
+    outSize = outSize < 1 ? 1 : outSize > sourceSize * 16 ? sourceSize * 16 : outSize;
+    int k = (outSize + sourceSize - 1) / sourceSize;
+    k = k < 1 ? 1 : k > 16 ? 16 : k;
+    const int sharp = sourceSize * k;
+    axis.outSize = outSize;
+    axis.sourceSize = sourceSize;
+    axis.multiple = k;
+    for (int i = 0; i < outSize; ++i) {
+        // The texel centre that a linear filter samples, in 1/256 of a sharp
+        // pixel: (i + 0.5) * sharp / out - 0.5, clamped at the edges.
+        int64_t at = ((2 * int64_t(i) + 1) * sharp * 256 / outSize - 256) / 2;
+        if (at < 0) at = 0;
+        int sharpPixel = int(at >> 8);
+        int w = int(at & 255);
+        int a = sharpPixel / k;
+        int b = sharpPixel + 1 < sharp ? (sharpPixel + 1) / k : a;
+        axis.from[i] = uint16_t(a);
+        axis.weight[i] = uint16_t(b == a ? 0 : w);
+    }
+}
+
+namespace {
+
+inline uint32_t blend(uint32_t c, uint32_t d, uint32_t w) {
+    const uint32_t v = 256 - w;
+    uint32_t rb = (((c & 0xFF00FFu) * v + (d & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+    uint32_t g = (((c & 0x00FF00u) * v + (d & 0x00FF00u) * w) >> 8) & 0x00FF00u;
+    return 0xFF000000u | rb | g;
+}
+
+void scaleRow(const uint32_t* __restrict source, const ScaleAxis& across, uint32_t* __restrict out) {
+    for (int x = 0; x < across.outSize; ++x) {
+        const uint32_t c = source[across.from[x]];
+        const uint32_t w = across.weight[x];
+        out[x] = w == 0 ? c : blend(c, source[across.from[x] + 1], w);
+    }
+}
+
+}  // namespace
+
+void scalePicture(const uint32_t* source, const ScaleAxis& across, const ScaleAxis& down, uint32_t* out, int pitch,
+                  uint32_t* row) {
+    const int width = across.outSize;
+    // Two source rows scaled across, kept while the output rows use them.
+    uint32_t* rowA = row;
+    uint32_t* rowB = row + width;
+    int haveA = -1, haveB = -1;
+    for (int y = 0; y < down.outSize; ++y) {
+        const int a = down.from[y];
+        const uint32_t w = down.weight[y];
+        if (haveA != a) {
+            if (haveB == a) {
+                std::swap(rowA, rowB);
+                std::swap(haveA, haveB);
+            } else {
+                scaleRow(source + a * across.sourceSize, across, rowA);
+                haveA = a;
+            }
+        }
+        uint32_t* dest = out + std::size_t(y) * pitch;
+        if (w == 0) {
+            std::memcpy(dest, rowA, std::size_t(width) * sizeof(uint32_t));
+            continue;
+        }
+        if (haveB != a + 1) {
+            scaleRow(source + (a + 1) * across.sourceSize, across, rowB);
+            haveB = a + 1;
+        }
+        for (int x = 0; x < width; ++x) dest[x] = blend(rowA[x], rowB[x], w);
+    }
 }

@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
+#include <time.h>
+#include <unistd.h>
 
 #include "common/log.h"
 #include "platform/backend.h"
@@ -37,7 +40,14 @@ namespace {
 struct WindowState {
     bool running = false;
     SDL_Window* window = nullptr;
+    // With a graphics processor the renderer scales the picture; where
+    // OpenGL would draw on the processor (no GPU, a virtual machine), the
+    // picture is scaled here straight into the window's surface, which costs
+    // a fraction of that.
     SDL_Renderer* renderer = nullptr;
+    bool onSurface = false;
+    ScaleAxis across, downward;  // the scaling to the window surface's picture area
+    uint32_t scaledRow[2 * 320 * 16] = {};
     SDL_Texture* screenTexture = nullptr;  // 320 x 200, the palette applied
     SDL_Texture* sharpTexture = nullptr;   // an integer multiple of it, scaled smoothly to the window
     int sharpX = 0, sharpY = 0;            // its multiples across and down
@@ -69,7 +79,9 @@ struct WindowState {
 #endif
     // Keys
     bool down[SDL_NUM_SCANCODES] = {};
-    bool swallowed[SDL_NUM_SCANCODES] = {};  // the Enter of Alt+Enter
+    bool swallowed[SDL_NUM_SCANCODES] = {};  // the Enter of Alt+Enter, and its Alt
+    // An Alt held back until it turns out not to begin Alt+Enter.
+    bool heldBack[SDL_NUM_SCANCODES] = {};
     // A key pressed and released within one batch of events keeps its press
     // until the next batch, so the game's polling sees every tap.
     bool pressedInBatch[SDL_NUM_SCANCODES] = {};
@@ -85,12 +97,47 @@ uint64_t ticks() { return SDL_GetPerformanceCounter(); }
 
 uint64_t msToTicks(uint64_t ms) { return ms * w.ticksPerSecond / 1000; }
 
+// The largest scale whose window fits the desktop, leaving room for the
+// desktop's own panels and the window frame; 0 when unknown.
+int largestFittingScale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return 0;
+    return std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 85 / 100 / 240));
+}
+
 int desktopScale() {
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return 2;
-    // Leave room for the desktop's own panels and the window frame.
-    int n = std::min(mode.w * 9 / 10 / 320, mode.h * 85 / 100 / 240);
-    return std::max(2, n);
+    int n = largestFittingScale();
+    return n > 0 ? std::max(2, n) : 2;
+}
+
+// The scale asked for, or the largest that fits when the asked one does not.
+int windowScale(int asked) {
+    if (asked <= 0) return desktopScale();
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || (320 * asked <= usable.w && 240 * asked <= usable.h))
+        return asked;
+    int fits = largestFittingScale();
+    logNote("--scale " + std::to_string(asked) + " does not fit the desktop of " + std::to_string(usable.w) + " x " +
+            std::to_string(usable.h) + ": using scale " + std::to_string(fits));
+    return fits;
+}
+
+// Whether OpenGL here draws with the processor: no graphics device at all,
+// or Mesa's software rasterisers.
+bool noGraphicsDevice() { return access("/dev/dri", F_OK) != 0 && access("/dev/nvidia0", F_OK) != 0; }
+
+bool drawsInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(text, soft)) return true;
+    return false;
 }
 
 void readRefreshRate() {
@@ -118,10 +165,8 @@ bool makeScreenTexture() {
     return true;
 }
 
-// The 4:3 picture area inside the window's output, centred.
-SDL_Rect pictureRect() {
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+// The 4:3 picture area inside an output of ow x oh pixels, centred.
+SDL_Rect pictureRect(int ow, int oh) {
     SDL_Rect r{0, 0, ow, oh};
     if (ow * 3 > oh * 4) {
         r.w = oh * 4 / 3;
@@ -136,13 +181,20 @@ SDL_Rect pictureRect() {
 // Nearest-neighbour up to whole multiples at least as large as the picture
 // area, then a smooth scale down to it: crisp pixels, no uneven widths.
 void drawPicture() {
-    SDL_Rect dest = pictureRect();
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+    SDL_Rect dest = pictureRect(ow, oh);
     SDL_SetRenderTarget(w.renderer, nullptr);
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     if (dest.w <= 0 || dest.h <= 0) return;
     int kx = std::clamp((dest.w + 319) / 320, 1, 16);
     int ky = std::clamp((dest.h + 199) / 200, 1, 16);
+    if (320 * kx == dest.w && 200 * ky == dest.h) {
+        // Whole multiples already: no smooth pass.
+        SDL_RenderCopy(w.renderer, w.screenTexture, nullptr, &dest);
+        return;
+    }
     if (w.canTarget && (kx != w.sharpX || ky != w.sharpY)) {
         if (w.sharpTexture) SDL_DestroyTexture(w.sharpTexture);
         w.sharpTexture =
@@ -165,8 +217,45 @@ void drawPicture() {
     }
 }
 
+// The picture scaled into the window's surface, black bars around it.
+void drawOnSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (!surface) return;
+    const SDL_Rect dest = pictureRect(surface->w, surface->h);
+    const SDL_Rect bars[4] = {{0, 0, surface->w, dest.y},
+                              {0, dest.y + dest.h, surface->w, surface->h - dest.y - dest.h},
+                              {0, dest.y, dest.x, dest.h},
+                              {dest.x + dest.w, dest.y, surface->w - dest.x - dest.w, dest.h}};
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (dest.w > 0 && dest.h > 0) {
+        if (w.across.outSize != dest.w) buildScaleAxis(320, dest.w, w.across);
+        if (w.downward.outSize != dest.h) buildScaleAxis(200, dest.h, w.downward);
+        const uint32_t format = surface->format->format;
+        const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+        if (direct && SDL_LockSurface(surface) == 0) {
+            uint32_t* pixels = static_cast<uint32_t*>(surface->pixels);
+            const int pitch = surface->pitch / 4;
+            scalePicture(w.pixels, w.across, w.downward, pixels + std::size_t(dest.y) * pitch + dest.x, pitch,
+                         w.scaledRow);
+            SDL_UnlockSurface(surface);
+        } else if (!direct && SDL_LockSurface(surface) == 0) {
+            // Another pixel layout: scaled aside, then converted.
+            static std::vector<uint32_t> scaled;
+            scaled.resize(std::size_t(dest.w) * dest.h);
+            scalePicture(w.pixels, w.across, w.downward, scaled.data(), dest.w, w.scaledRow);
+            uint8_t* at = static_cast<uint8_t*>(surface->pixels) + std::size_t(dest.y) * surface->pitch +
+                          std::size_t(dest.x) * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(dest.w, dest.h, SDL_PIXELFORMAT_ARGB8888, scaled.data(), dest.w * 4, format, at,
+                              surface->pitch);
+            SDL_UnlockSurface(surface);
+        }
+    }
+    SDL_UpdateWindowSurface(w.window);
+}
+
 void present() {
-    if (!platformShared.screen || !platformShared.palette || !w.renderer) return;
+    if (!platformShared.screen || !platformShared.palette || (!w.renderer && !w.onSurface)) return;
     std::memcpy(w.shownScreen, platformShared.screen, sizeof w.shownScreen);
     std::memcpy(w.shownPalette, platformShared.palette, sizeof w.shownPalette);
     w.presented = true;
@@ -174,8 +263,12 @@ void present() {
     w.lastPresent = ticks();
     w.lastActivity = w.lastPresent;
     ++w.presentCount;
-    if (!w.screenTexture && !makeScreenTexture()) return;
     convertToArgb32(w.shownScreen, w.shownPalette, w.pixels);
+    if (w.onSurface) {
+        drawOnSurface();
+        return;
+    }
+    if (!w.screenTexture && !makeScreenTexture()) return;
     SDL_UpdateTexture(w.screenTexture, nullptr, w.pixels, 320 * sizeof(uint32_t));
     drawPicture();
     SDL_RenderPresent(w.renderer);
@@ -209,6 +302,7 @@ void releaseAllKeys() {
     w.anyReleaseLater = false;
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
         w.swallowed[sc] = false;
+        w.heldBack[sc] = false;
         w.releaseLater[sc] = false;
         releaseKey(sc);
     }
@@ -232,6 +326,28 @@ void toggleFullscreen() {
     w.mustRedraw = true;
 }
 
+bool isAlt(int sc) { return sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT; }
+
+void pressKey(int sc) {
+    if (w.releaseLater[sc]) {
+        // Pressed again before its tap was let go: the release goes first.
+        w.releaseLater[sc] = false;
+        releaseKey(sc);
+    }
+    w.down[sc] = true;
+    w.pressedInBatch[sc] = true;
+    if (uint8_t code = setOneCodeForScancode(sc)) sourcePressKey(keyboardSource, code);
+}
+
+// A held-back Alt reaches the game once another key than Enter comes.
+void pressHeldBackAlts() {
+    for (int sc : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT})
+        if (w.heldBack[sc]) {
+            w.heldBack[sc] = false;
+            pressKey(sc);
+        }
+}
+
 void handleKey(const SDL_KeyboardEvent& key) {
     int sc = key.keysym.scancode;
     if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
@@ -243,22 +359,31 @@ void handleKey(const SDL_KeyboardEvent& key) {
             return;
         }
         if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
+            // Neither the Enter nor a held-back Alt is a key of the game.
             w.swallowed[sc] = true;
+            for (int alt : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT})
+                if (w.heldBack[alt]) {
+                    w.heldBack[alt] = false;
+                    w.swallowed[alt] = true;
+                }
             toggleFullscreen();
             return;
         }
-        if (w.releaseLater[sc]) {
-            // Pressed again before its tap was let go: the release goes first.
-            w.releaseLater[sc] = false;
-            releaseKey(sc);
+        if (isAlt(sc) && !w.down[sc]) {
+            w.heldBack[sc] = true;
+            return;
         }
-        w.down[sc] = true;
-        w.pressedInBatch[sc] = true;
-        if (uint8_t code = setOneCodeForScancode(sc)) sourcePressKey(keyboardSource, code);
+        pressHeldBackAlts();
+        pressKey(sc);
     } else {
         if (w.swallowed[sc]) {
             w.swallowed[sc] = false;
             return;
+        }
+        if (w.heldBack[sc]) {
+            // Alt alone: pressed and released as a tap.
+            w.heldBack[sc] = false;
+            pressKey(sc);
         }
         if (!w.down[sc]) return;  // pressed before the window had the focus
         if (w.pressedInBatch[sc]) {
@@ -334,21 +459,27 @@ void handleEvents() {
         handleEvent(event);
 }
 
-// Handles events and shows changes until the deadline, sleeping in 1 ms
-// steps and spinning (with yields) only through the last stretch, which a
-// sleep could overshoot.
+void sleepTicks(uint64_t n) {
+    const uint64_t ns = n * 1000000000ull / w.ticksPerSecond;
+    timespec ts{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
+    nanosleep(&ts, nullptr);
+}
+
+// Handles events and shows changes until the deadline, sleeping at most 4 ms
+// at a time, and the last stretch (which a sleep could overshoot) spinning
+// without reading events: the deadline is met within microseconds.
 void runUntil(uint64_t deadline) {
-    uint64_t spin = msToTicks(3) / 2;
+    const uint64_t spin = msToTicks(1) / 5;
+    const uint64_t longest = msToTicks(4);
     for (;;) {
         handleEvents();
         presentIfDue();
         uint64_t now = ticks();
         if (now >= deadline) return;
-        if (deadline - now > spin)
-            SDL_Delay(1);
-        else
-            std::this_thread::yield();
+        if (deadline - now <= spin) break;
+        sleepTicks(std::min(deadline - now - spin, longest));
     }
+    while (ticks() < deadline) std::this_thread::yield();
 }
 
 }  // namespace
@@ -357,6 +488,8 @@ void runUntil(uint64_t deadline) {
 
 bool liveStart(const PlatformConfig& config, std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The window's surface goes straight to the display, not through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     bool askedForDriver = asked && *asked;
     if (!askedForDriver && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
@@ -383,13 +516,14 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
     w.canTarget = true;
     std::memset(w.down, 0, sizeof w.down);
     std::memset(w.swallowed, 0, sizeof w.swallowed);
+    std::memset(w.heldBack, 0, sizeof w.heldBack);
     std::memset(w.releaseLater, 0, sizeof w.releaseLater);
     w.anyReleaseLater = false;
     resetKeySources();
     w.ticksPerSecond = SDL_GetPerformanceFrequency();
     w.startTicks = ticks();
     w.lastActivity = w.startTicks;
-    int scale = config.scale > 0 ? config.scale : desktopScale();
+    int scale = windowScale(config.scale);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.window = SDL_CreateWindow("Brummelikasto", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
@@ -401,9 +535,17 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
     }
     SDL_SetWindowMinimumSize(w.window, 320, 240);
     // No vsync: a present must never block, or the paced frames would drift.
-    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!w.renderer || !makeScreenTexture()) {
+    w.renderer = nullptr;
+    if (!noGraphicsDevice()) {
+        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (w.renderer && drawsInSoftware(w.renderer)) {
+            SDL_DestroyRenderer(w.renderer);
+            w.renderer = nullptr;
+        }
+    }
+    w.onSurface = !w.renderer;
+    w.across.outSize = w.downward.outSize = 0;
+    if (w.onSurface ? !SDL_GetWindowSurface(w.window) : !makeScreenTexture()) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         if (w.renderer) SDL_DestroyRenderer(w.renderer);
         SDL_DestroyWindow(w.window);
@@ -411,7 +553,8 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
         return false;
     }
     SDL_RendererInfo info;
-    w.canTarget = SDL_GetRendererInfo(w.renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    w.canTarget =
+        w.renderer && SDL_GetRendererInfo(w.renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
 #if HAVE_X11_CONNECTION
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);

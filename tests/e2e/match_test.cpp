@@ -183,6 +183,61 @@ TEST(Match, LeftThroughThePauseMenu) {
     expectMainMenuOnFirstItem(run.shot("menu.png"));
 }
 
+// A fresh Esc in the pause menu answers "TAKAISIN PELIIN": the match goes
+// on. The Esc that opened the menu, still held, does not close it.
+TEST(Match, EscInThePauseMenuGoesBackToTheMatch) {
+    Script s = toMatch();
+    const uint64_t t = matchRunningAt;
+    s.press(t, "ESC", 700);
+    s.shot(t + 600, "paused.png");
+    s.press(t + 900, "ESC");
+    s.shot(t + 1900, "resumed.png");
+    s.shot(t + 3900, "later.png");
+    s.quit(t + 4000);
+    e2e::GameRun run = e2e::runScript(s);
+    ASSERT_TRUE(run.exitedNormally) << run.describe();
+    const Shot paused = run.shot("paused.png");
+    ASSERT_TRUE(paused.ok);
+    EXPECT_TRUE(e2e::textAt(paused, 105, 82, "TAKAISIN PELIIN", 248)) << "still paused";
+    const Shot resumed = run.shot("resumed.png"), later = run.shot("later.png");
+    ASSERT_TRUE(resumed.ok && later.ok);
+    EXPECT_GT(readClock(resumed), 0) << "a match frame again";
+    EXPECT_NEAR(readClock(resumed) - readClock(later), 2, 1) << "the clock runs";
+}
+
+// The picture follows the ball, so a paddle is often outside it (here, just
+// after the kick-off, player 2's below). With --arrows such a paddle gets an
+// arrow at its edge: the same picture but for a small triangle with a dark
+// tip on the edge row.
+TEST(Match, ArrowsShowWhereThePaddlesOutsideThePictureAre) {
+    Script s = toMatch();
+    s.shot(matchRunningAt - 400, "kickoff.png");
+    s.quit(matchRunningAt - 300);
+    e2e::GameRun plain = e2e::runScript(s);
+    e2e::RunOptions options;
+    options.extraArgs = {"--arrows"};
+    e2e::GameRun arrows = e2e::runScript(s, options);
+    ASSERT_TRUE(plain.exitedNormally && arrows.exitedNormally) << plain.describe() << arrows.describe();
+    const Shot a = plain.shot("kickoff.png"), b = arrows.shot("kickoff.png");
+    ASSERT_TRUE(a.ok && b.ok);
+    int top = 0, bottom = 0, elsewhere = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if (a.pixels[y * 320 + x] == b.pixels[y * 320 + x]) continue;
+            (y < 5 ? top : y >= 195 ? bottom : elsewhere) += 1;
+        }
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_GT(top + bottom, 0) << "at least one arrow";
+    for (int band : {top, bottom}) EXPECT_TRUE(band == 0 || (band > 10 && band <= 25)) << band;
+    // The tips: one dark pixel on the edge row, where the plain picture has
+    // something else.
+    int tips = 0;
+    for (int y : {0, 199})
+        for (int x = 0; x < 320; ++x)
+            tips += b.pixels[y * 320 + x] == 0 && a.pixels[y * 320 + x] != 0;
+    EXPECT_EQ(tips, (top > 0) + (bottom > 0));
+}
+
 // The score line of the final-score screen, "a   -   b" centred on column
 // 159 at row 95; {-1, -1} when none is there.
 Scores readFinalScore(const Shot& shot) {

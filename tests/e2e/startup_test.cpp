@@ -319,6 +319,42 @@ TEST(QuitConfirmation, QuitNowFadesOutAndEndsWithExitCodeZero) {
     EXPECT_EQ(run.err, "");
 }
 
+// Esc is each menu's way back: the main menu opens the quit confirmation,
+// which answers "EI IKINÄ POIS!"; the options menu chooses "POIS". An Esc
+// held on from one menu into the next acts there only once pressed again.
+TEST(QuitConfirmation, EscGoesBackInEveryMenuAndAHeldEscActsOnce) {
+    Script s = toMainMenu();
+    const uint64_t esc = menuReadyAt;
+    s.press(esc, "ESC", 1500);  // held long into the quit confirmation
+    s.shot(esc + 1400, "held.png");
+    s.press(esc + 1700, "ESC");
+    s.shot(esc + 2600, "back.png");
+    // The options menu, left with Esc: the main menu again.
+    const uint64_t options = chooseMainMenuItem(s, 2, esc + 2800);
+    s.shot(options + 2000, "options.png");
+    s.press(options + 2100, "ESC");
+    s.shot(options + 4000, "after-options.png");
+    s.quit(options + 4100);
+    e2e::GameRun run = e2e::runScript(s);
+    ASSERT_TRUE(run.exitedNormally) << run.describe();
+    EXPECT_EQ(run.exitCode, 0) << "no Esc quit the game";
+
+    const Shot held = run.shot("held.png");
+    ASSERT_TRUE(held.ok);
+    EXPECT_EQ(e2e::panelRingMismatches(held, 110, 80, 260, 101), 0) << "the quit confirmation stays up";
+    EXPECT_TRUE(e2e::textAt(held, 115, 82, "EI IKINÄ POIS!"_cp437, 248));
+    const Shot shop = e2e::pictureAsShown("kauppa.pcx");
+    for (const char* name : {"back.png", "after-options.png"}) {
+        SCOPED_TRACE(name);
+        Shot back = run.shot(name);
+        expectMainMenu(back, 1);
+        EXPECT_EQ(e2e::countDifferent(back, shop, Rect{254, 78, 263, 104}), 0) << "no confirmation panel";
+    }
+    const Shot options_ = run.shot("options.png");
+    ASSERT_TRUE(options_.ok);
+    EXPECT_TRUE(e2e::textAt(options_, 75, 52, "VARJOT"_cp437, 248)) << "the options menu was up";
+}
+
 // A missing data file stops the program with the message and the file's name.
 struct MissingFile {
     const char* file;
@@ -382,6 +418,33 @@ TEST(MissingPicture, RulesPictureStopsWhenChosen) {
     EXPECT_NE(run.err.find("Tiedostoa ei löydy."), std::string::npos) << run.err;
     EXPECT_NE(e2e::lowerCase(run.err).find("ohjeet.pcx"), std::string::npos) << run.err;
     EXPECT_FALSE(e2e::hasEscapeSequence(run.out));
+}
+
+// A script that cannot be read stops the run before it starts: one line
+// with the reason and exit code 2, never an abort.
+TEST(StartUp, AScriptThatCannotBeReadStopsWithTheReason) {
+    const std::string dir = e2e::makeTempDir("brummelikasto-scripts");
+    ASSERT_FALSE(dir.empty());
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {dir, "it is a folder"},
+        {dir + "/missing.txt", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        e2e::RunOptions options;
+        options.script = false;
+        options.extraArgs = {"--script", c.path};
+        e2e::GameRun run = e2e::runScript("", options);
+        ASSERT_TRUE(run.exitedNormally) << run.describe();
+        EXPECT_EQ(run.exitCode, 2) << run.describe();
+        EXPECT_NE(run.err.find(c.path + ": cannot read the script: " + c.says), std::string::npos) << run.describe();
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

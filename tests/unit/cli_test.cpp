@@ -56,6 +56,17 @@ TEST(CommandLine, OptionsAreRead) {
         EXPECT_EQ(cl.controller[1], Controller::Easy);
     }
 
+    ASSERT_TRUE(parseCommandLine({"--arrows"}, cl, error)) << error;
+    EXPECT_TRUE(cl.arrows);
+    ASSERT_TRUE(parseCommandLine({}, cl, error)) << error;
+    EXPECT_FALSE(cl.arrows) << "off unless asked for";
+
+    // The documented bounds of --scale are accepted.
+    for (const char* scale : {"1", "16"}) {
+        ASSERT_TRUE(parseCommandLine({"--scale", scale}, cl, error)) << scale << ": " << error;
+        EXPECT_EQ(cl.platform.scale, std::stoi(scale));
+    }
+
     ASSERT_TRUE(parseCommandLine({"--help"}, cl, error));
     EXPECT_TRUE(cl.help);
     ASSERT_TRUE(parseCommandLine({"--version"}, cl, error));
@@ -89,6 +100,7 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
         {{"--player2", "kone"}, "kone:helppo, kone:normaali or kone:vaikea"},
         {{"--player1", "kone:mahdoton"}, "ihminen"},
         {{"--player1"}, "--player1"},
+        {{"--arrows=1"}, "--arrows"},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -102,8 +114,8 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
 TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = usageText();
     for (const char* option :
-         {"--headless", "--script", "--clock", "--scale", "--fullscreen", "--fps", "--data", "--help", "--version",
-          "--player1", "--player2"})
+         {"--headless", "--script", "--clock", "--scale", "--fullscreen", "--fps", "--arrows", "--data", "--help",
+          "--version", "--player1", "--player2", "--defaults", "--config"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

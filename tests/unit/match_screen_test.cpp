@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "assets/sprites.h"
 #include "common/cp437.h"
+#include "common/extras.h"
 #include "common/random.h"
 #include "display/stores.h"
 #include "glyph_probe.h"
@@ -218,6 +221,61 @@ TEST_F(MatchScreenTest, PaddleRowsOutsideTheWindowAreNotDrawnAndCastNoShadow) {
     EXPECT_EQ(work(101, 199), paddle1Colour);
     EXPECT_EQ(work(130, 199), 4);
     EXPECT_EQ(countColour(4), 3);  // the right band on rows 197-199; the rest falls under the paddle or off the page
+}
+
+// With the arrows on, a paddle wholly above or below the picture gets an
+// arrow at that edge, at its middle column kept on the page: a five-row
+// triangle with a dark rim and the paddle's colour inside. Nothing else of
+// the picture changes, and with the arrows off (the default) nothing at all.
+TEST_F(MatchScreenTest, ArrowsPointToPaddlesOutsideThePicture) {
+    ASSERT_FALSE(extras.arrows) << "off by default";
+    struct Case {
+        int16_t x, y, v;
+        int edge;  // 0 none, 1 top, 2 bottom
+        int centre;
+    };
+    const Case cases[] = {
+        {100, 20, 100, 1, 115},   // rows 20-27 above a picture from row 100
+        {100, 92, 100, 1, 115},   // its last row, 99, just above
+        {100, 93, 100, 0, 0},     // its last row on the picture's first
+        {100, 299, 100, 0, 0},    // its first row on the picture's last
+        {0, 300, 100, 2, 15},     // below
+        {-20, 300, 50, 2, 4},     // half off the pitch's left: kept whole on the page
+        {300, 10, 150, 1, 315},   // and at the right
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + " from " + std::to_string(c.v));
+        setBall(200, static_cast<int16_t>(c.v + 100), 1);
+        match.paddle[1].x = c.x;
+        match.paddle[1].y = c.y;
+        match.paddle[2].x = 200;
+        match.paddle[2].y = static_cast<int16_t>(c.v + 60);  // on the picture
+        compose(c.v);
+        std::vector<uint8_t> plain(workPage, workPage + pageSize);
+        extras.arrows = true;
+        compose(c.v);
+        extras.arrows = false;
+        int changed = 0;
+        for (int y = 0; y < pageHeight; ++y)
+            for (int x = 0; x < pageWidth; ++x) {
+                if (work(x, y) == plain[y * pageWidth + x]) continue;
+                ++changed;
+                const int r = c.edge == 1 ? y : pageHeight - 1 - y;
+                EXPECT_TRUE(c.edge != 0 && r < 5 && std::abs(x - c.centre) <= r) << "at " << x << ", " << y;
+            }
+        if (c.edge == 0) {
+            EXPECT_EQ(changed, 0);
+            continue;
+        }
+        const int tip = c.edge == 1 ? 0 : 199, step = c.edge == 1 ? 1 : -1;
+        EXPECT_EQ(work(c.centre, tip), 0);
+        for (int r = 1; r <= 3; ++r) {
+            EXPECT_EQ(work(c.centre, tip + r * step), paddle1Colour) << "row " << r;
+            EXPECT_EQ(work(c.centre - r, tip + r * step), 0) << "rim of row " << r;
+            EXPECT_EQ(work(c.centre + r, tip + r * step), 0) << "rim of row " << r;
+        }
+        for (int dx = -4; dx <= 4; ++dx) EXPECT_EQ(work(c.centre + dx, tip + 4 * step), 0);
+    }
 }
 
 TEST_F(MatchScreenTest, BallShadowDropsWithTheLevel) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/present.h"
@@ -49,6 +50,53 @@ TEST(Present, APaletteChangeIsPickedUp) {
     palette[27] = 0;
     convertToArgb32(screen.data(), palette.data(), out.data());
     EXPECT_EQ(out[12345], 0xFF000000u);
+}
+
+// Each source pixel its own colour, so an output pixel that shows a source
+// pixel unblended names it.
+struct ScaleCase {
+    int width, height;
+};
+
+TEST(Present, ScaledPicturesKeepSharpPixelsOfEvenSizeAtEveryScale) {
+    std::vector<uint32_t> source(64000);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) source[y * 320 + x] = 0xFF000000u | uint32_t(x) << 12 | uint32_t(y);
+    // From two window pixels to a source pixel up (below that no pixel can stay sharp).
+    const ScaleCase cases[] = {{640, 480}, {960, 720}, {1000, 750},
+                               {1280, 960}, {1440, 1080}, {960, 800}, {1920, 1200}};
+    static ScaleAxis across, down;
+    std::vector<uint32_t> row(2 * 320 * 16);
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        buildScaleAxis(320, c.width, across);
+        buildScaleAxis(200, c.height, down);
+        const int pitch = c.width + 3;
+        std::vector<uint32_t> out(std::size_t(pitch) * c.height, 0x12345678u);
+        scalePicture(source.data(), across, down, out.data(), pitch, row.data());
+        // The centre of every source pixel shows it unblended.
+        for (int sy = 0; sy < 200; ++sy)
+            for (int sx = 0; sx < 320; ++sx) {
+                int x = (2 * sx + 1) * c.width / 640, y = (2 * sy + 1) * c.height / 400;
+                ASSERT_EQ(out[std::size_t(y) * pitch + x], source[sy * 320 + sx]) << sx << ", " << sy;
+            }
+        // No column or row is thinner than the others by more than the blend
+        // at its edges, and whole multiples blend nothing.
+        const bool whole = c.width % 320 == 0 && c.height % 200 == 0;
+        const int y = c.height / 2, sy = (2 * y + 1) * 200 / (2 * c.height);
+        for (int sx = 0; sx < 320; ++sx) {
+            int n = 0;
+            for (int x = 0; x < c.width; ++x) n += out[std::size_t(y) * pitch + x] == source[sy * 320 + sx];
+            if (whole) {
+                ASSERT_EQ(n, c.width / 320) << "column " << sx;
+            }
+            ASSERT_GE(n, c.width / 320 - 1) << "column " << sx;
+            ASSERT_LE(n, (c.width + 319) / 320) << "column " << sx;
+        }
+        // Nothing beyond the picture's rows is written.
+        for (int yy = 0; yy < c.height; ++yy)
+            ASSERT_EQ(out[std::size_t(yy) * pitch + c.width], 0x12345678u) << "row " << yy;
+    }
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ void throwOnQuit() { throw QuitCalled{}; }
 
 // SDL scancodes (USB HID usage numbers).
 constexpr int scA = 4, scD = 7, scW = 26, scReturn = 40, scKpEnter = 88, scUp = 82, scKp8 = 96, scF11 = 68,
-              scPrintScreen = 70;
+              scPrintScreen = 70, scLeftAlt = 226;
+constexpr uint8_t altCode = 56;  // set 1
 
 class SdlBackend : public ::testing::Test {
 protected:
@@ -133,16 +134,42 @@ TEST_F(SdlBackend, AltEnterSwitchesFullScreenWithoutReachingTheGame) {
     platformSetGraphics(true);
     bool before = sdlIsFullscreen();
     handleKeyboardByte(scan::s + 128);
+    // Alt, then Enter with Alt held, then both let go: the game sees nothing,
+    // so the logo's "any key" does not end it.
+    sdlInjectKey(scLeftAlt, true);
+    platformPoll();
     sdlInjectKey(scReturn, true, false, true);
     platformPoll();
-    sdlInjectKey(scReturn, false);
+    sdlInjectKey(scReturn, false, false, true);
+    sdlInjectKey(scLeftAlt, false);
+    platformPoll();
     platformPoll();
     EXPECT_FALSE(keyDown(scan::enter));
+    EXPECT_FALSE(keyDown(altCode));
     EXPECT_EQ(lastKeyboardByte.load(), scan::s + 128);
     EXPECT_NE(sdlIsFullscreen(), before);
     sdlInjectKey(scReturn, true);  // plain Enter still works
     platformPoll();
     EXPECT_TRUE(keyDown(scan::enter));
+}
+
+TEST_F(SdlBackend, AltReachesTheGameWhenItBeginsNoAltEnter) {
+    // Alt alone: a tap, down for one poll.
+    sdlInjectKey(scLeftAlt, true);
+    platformPoll();
+    sdlInjectKey(scLeftAlt, false);
+    platformPoll();
+    EXPECT_TRUE(keyDown(altCode));
+    platformPoll();
+    EXPECT_FALSE(keyDown(altCode));
+    // Alt with another key: Alt first, then the key, both held.
+    sdlInjectKey(scLeftAlt, true);
+    platformPoll();
+    sdlInjectKey(scA, true, false, true);
+    platformPoll();
+    EXPECT_TRUE(keyDown(altCode));
+    EXPECT_TRUE(keyDown(scan::a));
+    EXPECT_EQ(lastKeyboardByte.load(), scan::a);
 }
 
 TEST_F(SdlBackend, ClosingTheWindowRunsTheQuitHandler) {

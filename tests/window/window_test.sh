@@ -4,7 +4,8 @@
 # is not 4:3; a waiting window must cost next to no CPU; keys typed on the X
 # display must reach the game. Then the game itself: its logo, the greeting
 # boxes, the main menu compared with a headless run of the same keys, and
-# the way out through the menu.
+# the way out through the menu. Last, under a window manager: full screen,
+# Alt+Enter, and a scale too large for the desktop.
 #
 #   window_test.sh GAME_BINARY DATA_DIR
 #
@@ -78,9 +79,14 @@ wait_for_exit() {
     done
 }
 
-# Sets X, Y, WIDTH, HEIGHT of the window.
+# Sets X, Y, WIDTH, HEIGHT of the window, X and Y on the screen (under a
+# window manager's frame too).
 window_geometry() {
-    eval "$(xdotool getwindowgeometry --shell "$1")"
+    eval "$(xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ {print "X=" $NF}
+        /Absolute upper-left Y:/ {print "Y=" $NF}
+        /Width:/ {print "WIDTH=" $NF}
+        /Height:/ {print "HEIGHT=" $NF}')"
 }
 
 give_focus() {
@@ -259,9 +265,88 @@ KEYS
     fi
 }
 
+# --- Phase 3: full screen under a window manager ----------------------------
+
+# Sets SCREEN_WIDTH and SCREEN_HEIGHT of the display.
+screen_size() {
+    read -r SCREEN_WIDTH SCREEN_HEIGHT < <(xdotool getdisplaygeometry)
+}
+
+# start_game NAME ARGS...: the game in the work folder; sets pid and id, or
+# fails and returns 1.
+start_game() {
+    local name=$1
+    shift
+    (cd "$work" && exec "$game" --data "$data" "$@") >"$work/$name.out" 2>"$work/$name.err" &
+    pid=$!
+    pids+=("$pid")
+    if ! id=$(wait_for_window "$pid"); then
+        fail "$name: no window: $(cat "$work/$name.err")"
+        return 1
+    fi
+}
+
+# check_whole_screen NAME: the window covers the screen.
+check_whole_screen() {
+    window_geometry "$id"
+    if [ "$WIDTH" -ne "$SCREEN_WIDTH" ] || [ "$HEIGHT" -ne "$SCREEN_HEIGHT" ]; then
+        fail "$1: the window is ${WIDTH}x${HEIGHT} on a ${SCREEN_WIDTH}x${SCREEN_HEIGHT} screen"
+    fi
+}
+
+phase_fullscreen() {
+    local pid id
+    if ! command -v openbox >/dev/null; then
+        fail "fullscreen: no window manager (openbox) to try it under"
+        return
+    fi
+    openbox >/dev/null 2>&1 &
+    local wm=$!
+    pids+=("$wm")
+    sleep 0.5
+    screen_size
+    start_game fullscreen --fullscreen || return
+    sleep 0.7
+    # The whole screen, the picture at 4:3 in its middle, bars beside it.
+    check_whole_screen fullscreen
+    check_picture full-logo "$id" "$data/logo.pcx" --bars
+    # Alt+Enter leaves full screen and is no key of the game: the logo,
+    # which any key ends, stays.
+    give_focus "$id"
+    xdotool key alt+Return
+    sleep 0.7
+    window_geometry "$id"
+    if [ "$WIDTH" -ge "$SCREEN_WIDTH" ] && [ "$HEIGHT" -ge "$SCREEN_HEIGHT" ]; then
+        fail "fullscreen: Alt+Enter left the window at ${WIDTH}x${HEIGHT}"
+    fi
+    check_picture windowed-logo "$id" "$data/logo.pcx"
+    xdotool key alt+Return
+    sleep 0.7
+    check_whole_screen "fullscreen after Alt+Enter twice"
+    check_picture full-again-logo "$id" "$data/logo.pcx" --bars
+    kill "$pid" 2>/dev/null || true
+    wait_for_exit "$pid" 10
+
+    # A scale larger than the desktop: the largest that fits, and a line.
+    start_game big --scale 16 || return
+    sleep 0.5
+    window_geometry "$id"
+    if [ "$WIDTH" -gt "$SCREEN_WIDTH" ] || [ "$HEIGHT" -gt "$SCREEN_HEIGHT" ] || [ $((WIDTH * 3)) -ne $((HEIGHT * 4)) ]; then
+        fail "scale 16: a ${WIDTH}x${HEIGHT} window on a ${SCREEN_WIDTH}x${SCREEN_HEIGHT} screen"
+    elif ! grep -q "does not fit the desktop" "$work/big.out"; then
+        fail "scale 16: nothing said about the smaller scale: $(cat "$work/big.out")"
+    else
+        say "scale 16: a ${WIDTH}x${HEIGHT} window and: $(cat "$work/big.out")"
+    fi
+    check_picture big-logo "$id" "$data/logo.pcx"
+    kill "$pid" 2>/dev/null || true
+    kill "$wm" 2>/dev/null || true
+}
+
 phase_picture
 if [ -x "$game" ] && [ -f "$data/logo.pcx" ] && [ -f "$data/kauppa.pcx" ]; then
     phase_game
+    phase_fullscreen
 else
     fail "the game or its data is missing ($game, $data)"
 fi
