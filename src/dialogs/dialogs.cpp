@@ -130,6 +130,12 @@ uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view
         count = 3;
     else if (item5.empty())
         count = 4;
+    const std::string_view items[5] = {item1, item2, item3, item4, item5};
+    return runMenuOf(x, y, items, count, resetSelection, escapeItem, extraKey);
+}
+
+uint8_t runMenuOf(uint16_t x, uint16_t y, const std::string_view* items, int count, uint8_t resetSelection,
+                  uint8_t escapeItem, uint8_t extraKey, void (*eachPass)()) {
     const int height = 10 * count;
 
     if (resetSelection == 1)
@@ -139,7 +145,6 @@ uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view
 
     const int left = x, top = y;
     panel(left, top, left + 150, top + height + 1);
-    const std::string_view items[5] = {item1, item2, item3, item4, item5};
     for (int k = 1; k <= count; ++k)
         drawText(static_cast<int16_t>(left + 5), static_cast<int16_t>(top + 2 + 10 * (k - 1)), items[k - 1],
                  itemColour, Page::Screen);
@@ -187,6 +192,7 @@ uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view
                 while (keyDown(extraKey)) platformPoll();
                 return 0;
             }
+            if (eachPass) eachPass();
             platformPoll();
         }
     }

@@ -17,5 +17,10 @@ void showMessageBox(std::string_view line1, std::string_view line2, std::string_
 uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view item2, std::string_view item3,
                 std::string_view item4, std::string_view item5, uint8_t resetSelection, uint8_t escapeItem = 0,
                 uint8_t extraKey = 0);
+// The same for any number of items (as many as fit the screen); eachPass,
+// when given, runs on every pass of the wait for a key, to keep something
+// beside the menu up to date.
+uint8_t runMenuOf(uint16_t x, uint16_t y, const std::string_view* items, int count, uint8_t resetSelection,
+                  uint8_t escapeItem = 0, uint8_t extraKey = 0, void (*eachPass)() = nullptr);
 // Width of a line as the message box measures it.
 int messageBoxLineWidth(std::string_view line);

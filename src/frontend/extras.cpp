@@ -1,11 +1,14 @@
-// The extras screen, "LISÄÄ": what the game offers beyond its own menus.
-// For now who plays each side: a person, or the computer at a level. Drawn
-// like the options menus, on the shop picture in the game's panels.
+// The extras screen, "LISÄÄ": what the game offers beyond its own menus:
+// who plays each side (a person, or the computer at a level), each player's
+// keys, and the arrows to paddles outside the picture. Drawn like the
+// options menus, on the shop picture in the game's panels.
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "assets/font.h"
 #include "common/cp437.h"
+#include "common/extras.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
 #include "display/palette.h"
@@ -54,19 +57,36 @@ std::string controllerText(Controller c) {
 }
 
 void runExtrasScreen() {
+    enum Row : uint8_t { Player1 = 1, Player2, Keys1, Keys2, Arrows, Back };
+    const std::string_view rows[] = {"PELAAJA 1"_cp437, "PELAAJA 2"_cp437, "NÄPPÄIMET 1"_cp437,
+                                     "NÄPPÄIMET 2"_cp437, "NUOLET"_cp437, "POIS"_cp437};
+    constexpr int rowCount = static_cast<int>(std::size(rows));
     menuSelection = 1;
     for (;;) {
         loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawShadowedText(centredX(159, textWidth("LISÄÄ"_cp437)), 40, "LISÄÄ"_cp437, 47);
         for (int p = 1; p <= 2; ++p)
             drawValue(controllerText(playerController[p]), playerController[p] != Controller::Person, p);
-        const uint8_t item = runMenu(menuX, menuY, "PELAAJA 1"_cp437, "PELAAJA 2"_cp437, "POIS"_cp437, "", "", 0);
-        if (item == 1 || item == 2) {
-            playerController[item] = nextController(playerController[item]);
-            keepController(item);
-            continue;
+        drawValue(extras.arrows ? "KYLLÄ"_cp437 : "EI", extras.arrows, Arrows);
+        const uint8_t item = runMenuOf(menuX, menuY, rows, rowCount, 0, Back);
+        switch (item) {
+            case Player1:
+            case Player2:
+                playerController[item] = nextController(playerController[item]);
+                keepController(item);
+                break;
+            case Keys1:
+            case Keys2:
+                fadeToBlack();
+                runKeysScreen(item == Keys1 ? 1 : 2);
+                break;
+            case Arrows:
+                extras.arrows = !extras.arrows;
+                keepArrows();
+                break;
+            default:
+                fadeToBlack();
+                return;
         }
-        fadeToBlack();
-        return;
     }
 }

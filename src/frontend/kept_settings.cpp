@@ -5,6 +5,7 @@
 #include <system_error>
 #include <filesystem>
 
+#include "common/extras.h"
 #include "common/log.h"
 #include "common/shared_state.h"
 #include "platform/platform.h"
@@ -79,6 +80,7 @@ void openKeptSettings(CommandLine& cl) {
     if (!cl.fullscreenGiven) cl.platform.fullscreen = s.fullscreen;
     if (!cl.fpsGiven) cl.platform.fps = s.fps;
     cl.platform.firstPadPlayer = s.firstPadPlayer;
+    cl.arrows = cl.arrows || s.arrows;
     for (int p = 1; p <= 2; ++p)
         if (!cl.controllerGiven[p]) cl.controller[p] = s.controller[p];
 }
@@ -108,6 +110,11 @@ void keepController(int player) {
 void keepKeys() {
     store.kept.keys[1] = playerKeys[1];
     store.kept.keys[2] = playerKeys[2];
+    write();
+}
+
+void keepArrows() {
+    store.kept.arrows = extras.arrows;
     write();
 }
 

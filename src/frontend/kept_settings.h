@@ -19,6 +19,7 @@ void keepOptionsAndNames();
 void keepController(int player);
 void keepKeys();
 void keepSoundVolume(int volume);
+void keepArrows();
 
 // The settings as they stand to be written, and the file's path (empty: none).
 const Settings& keptSettings();

@@ -25,6 +25,8 @@ void runOptionsMenu();
 void runFinalScore();
 // The extras screen, reached from the main menu with F1.
 void runExtrasScreen();
+// Player 1's or 2's keys, chosen one by one.
+void runKeysScreen(int player);
 // "IHMINEN", "KONE: HELPPO", "KONE: NORMAALI" or "KONE: VAIKEA".
 std::string controllerText(Controller controller);
 

@@ -208,6 +208,13 @@ void readSettings(Reader& r, const toml::table& root, Settings& s) {
                     r.problem(subNode, "unknown setting gamepads." + std::string(sub.str()));
                 s.firstPadPlayer = static_cast<uint8_t>(first);
             }
+        } else if (k == "extras" && t) {
+            for (const auto& [sub, subNode] : *t) {
+                if (sub.str() == "arrows")
+                    readBool(r, subNode, "extras.arrows", s.arrows);
+                else
+                    r.problem(subNode, "unknown setting extras." + std::string(sub.str()));
+            }
         } else if (k == "sound" && t) {
             for (const auto& [sub, subNode] : *t) {
                 if (sub.str() == "volume")
@@ -333,6 +340,8 @@ std::string formatSettings(const Settings& s) {
     }
     t += "\n[gamepads]  # the player (1 or 2) the first gamepad plays; the second plays the other\n";
     t += "first_plays = " + std::to_string(s.firstPadPlayer) + "\n";
+    t += "\n[extras]  # NUOLET: arrows to paddles outside the picture\n";
+    t += std::string("arrows = ") + (s.arrows ? "true" : "false") + "\n";
     t += "\n[sound]  # 0 (off) to 4\n";
     t += "volume = " + std::to_string(s.soundVolume) + "\n";
     return t;

@@ -20,6 +20,7 @@ struct Settings {
     PlayerKeys keys[3];
     uint8_t firstPadPlayer = 1;  // the player the first gamepad plays
     int soundVolume = 4;         // 0 (off) to 4
+    bool arrows = false;         // arrows to paddles outside the picture
 };
 
 // Everything as the game starts without a settings file.

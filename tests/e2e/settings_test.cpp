@@ -148,4 +148,44 @@ TEST(KeptSettings, KeysChosenInTheFilePlayTheMatch) {
     EXPECT_EQ(other, 0);
 }
 
+// The keys screen: player 1's up becomes I, a key of player 2's is refused,
+// the held keys show live, and the choice is kept in the file.
+TEST(KeptSettings, KeysAreChosenOnTheKeysScreen) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    Script s;
+    s.press(500, "ENTER").press(1000, "SPACE");
+    s.press(2000, "F1");
+    s.press(3500, "DOWN").press(3700, "DOWN").press(3900, "ENTER");  // "NÄPPÄIMET 1"
+    s.shot(5500, "keys.png");
+    s.press(5600, "ENTER").shot(6200, "waiting.png").press(6300, "I");  // "YLÖS": I
+    s.press(7000, "DOWN").press(7300, "ENTER").press(8000, "W").shot(8200, "taken.png");  // "ALAS": W is player 2's
+    s.down(9800, "A").down(9850, "D").shot(10000, "held.png").up(10100, "A").up(10100, "D");
+    s.quit(10800);
+    e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file}));
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    const std::string value("PAINA NÄPPÄINTÄ"_cp437);
+    auto valueAt = [](const Shot& shot, int row, const std::string& text, uint8_t colour) {
+        const int y = 42 + 10 * (row - 1);
+        const int w = e2e::measuredWidth(text);
+        return e2e::textAt(shot, 245 - w / 2, y, text, colour) || e2e::textAt(shot, 245 - (w + 1) / 2, y, text, colour);
+    };
+    const Shot keys = run.shot("keys.png");
+    ASSERT_TRUE(keys.ok);
+    EXPECT_TRUE(valueAt(keys, 1, "UP", 15));
+    EXPECT_TRUE(valueAt(keys, 5, "P", 15));
+    EXPECT_TRUE(valueAt(keys, 6, "ESC", 15));
+    EXPECT_TRUE(valueAt(run.shot("waiting.png"), 1, value, 47));
+    const Shot taken = run.shot("taken.png");
+    EXPECT_TRUE(valueAt(taken, 1, "I", 15));
+    EXPECT_TRUE(valueAt(taken, 2, "VARATTU!", 47));
+    const Shot held = run.shot("held.png");
+    EXPECT_TRUE(e2e::textAt(held, 160 - e2e::measuredWidth("A D") / 2, 161, "A D", 15) ||
+                e2e::textAt(held, 159 - e2e::measuredWidth("A D") / 2, 161, "A D", 15));
+    const std::string written = e2e::readTextFile(file);
+    EXPECT_NE(written.find("[keys.player1]  # keys by their place on the keyboard\nup = \"I\"\ndown = \"DOWN\""),
+              std::string::npos)
+        << written;
+}
+
 }  // namespace

@@ -24,7 +24,7 @@ bool same(const Settings& a, const Settings& b) {
         if (std::memcmp(&a.keys[p], &b.keys[p], sizeof a.keys[p]) != 0) return false;
     }
     return a.scale == b.scale && a.fullscreen == b.fullscreen && a.fps == b.fps &&
-           a.firstPadPlayer == b.firstPadPlayer && a.soundVolume == b.soundVolume;
+           a.firstPadPlayer == b.firstPadPlayer && a.soundVolume == b.soundVolume && a.arrows == b.arrows;
 }
 
 std::string readFile(const std::string& path) {
@@ -45,6 +45,7 @@ TEST(SettingsFile, WhatIsWrittenReadsBackTheSame) {
     s.keys[1] = {23, 37, 36, 38, 57, 59};  // I K J L, Space, F1
     s.firstPadPlayer = 2;
     s.soundVolume = 1;
+    s.arrows = true;
     const std::string text = formatSettings(s);
     Settings back = defaultSettings();
     std::vector<std::string> problems;
