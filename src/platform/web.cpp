@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/browser_keys.h"
 #include "platform/keymap.h"
+#include "platform/pads.h"
 #include "platform/present.h"
 
 extern "C" {
@@ -24,6 +25,7 @@ int webPageFrameFree();
 void webPageShow(const uint32_t* pixels);
 void webPageClear();
 void webPageKeepFile(const char* path);
+int webPagePad(int slot, int32_t* out);
 }
 
 namespace {
@@ -62,6 +64,7 @@ struct Page {
     bool pressedInBatch[usageCount] = {};
     bool releaseLater[usageCount] = {};
     bool anyReleaseLater = false;
+    bool padConnected[3] = {};  // by player
 };
 
 Page page;
@@ -154,8 +157,35 @@ void deliverLateReleases() {
         }
 }
 
+// The browser's gamepads as the players' pads: the first connected plays
+// the player the settings give (player 1 unless changed), the second the
+// other.
+void pollPads() {
+    const int first = platformShared.config.firstPadPlayer == 2 ? 2 : 1;
+    for (int slot = 0; slot < 2; ++slot) {
+        const int player = slot == 0 ? first : 3 - first;
+        int32_t v[7] = {};
+        if (!webPagePad(slot, v)) {
+            if (page.padConnected[player]) padReleaseAll(player);
+            page.padConnected[player] = false;
+            continue;
+        }
+        page.padConnected[player] = true;
+        PadControls c;
+        c.up = v[0] != 0;
+        c.down = v[1] != 0;
+        c.left = v[2] != 0;
+        c.right = v[3] != 0;
+        c.south = v[4] != 0;
+        c.east = v[5] != 0;
+        c.start = v[6] != 0;
+        padSetControls(player, c);
+    }
+}
+
 void handleEvents() {
     deliverLateReleases();
+    pollPads();
     std::memset(page.pressedInBatch, 0, sizeof page.pressedInBatch);
     char code[40];
     for (;;) {

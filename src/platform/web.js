@@ -98,6 +98,33 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // The slot-th gamepad connected (0 the first), through the browser's
+  // gamepad support in its standard layout: its D-pad or left stick, south
+  // (A), east (B) and Start buttons into out[0..6]. 0 when there is none.
+  webPagePad__deps: ['$webPage'],
+  webPagePad: function(slot, out) {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    var found = -1, pad = null;
+    for (var i = 0; i < pads.length; ++i) {
+      if (!pads[i] || !pads[i].connected) continue;
+      if (++found === slot) { pad = pads[i]; break; }
+    }
+    if (!pad) return 0;
+    var held = function(k) { return pad.buttons[k] && pad.buttons[k].pressed ? 1 : 0; };
+    // The stick presses a direction past 40 % of its travel and lets go below 30 %.
+    webPage.sticks = webPage.sticks || [[0, 0], [0, 0]];
+    var stick = webPage.sticks[slot];
+    for (var axis = 0; axis < 2; ++axis) {
+      var v = pad.axes[axis] || 0;
+      if (Math.abs(v) > 0.4) stick[axis] = v < 0 ? -1 : 1;
+      else if (Math.abs(v) < 0.3) stick[axis] = 0;
+    }
+    var values = [held(12) || stick[1] < 0, held(13) || stick[1] > 0, held(14) || stick[0] < 0,
+                  held(15) || stick[0] > 0, held(0), held(1), held(9)];
+    for (var k = 0; k < 7; ++k) HEAP32[(out >> 2) + k] = values[k] ? 1 : 0;
+    return 1;
+  },
+
   // The settings file lives in the page's local storage between visits:
   // written back there whenever the game has written it.
   webPageKeepFile: function(path) {

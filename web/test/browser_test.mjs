@@ -181,6 +181,15 @@ async function main() {
       foreign.push(url);
       return route.abort();
     });
+    // A scripted gamepad in the page, in the browser's standard layout,
+    // connected once the test says so.
+    await context.addInitScript(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+      window.fakePad = { id: 'scripted pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                         buttons, axes: [0, 0, 0, 0] };
+      window.fakePadOn = false;
+      navigator.getGamepads = () => [window.fakePadOn ? window.fakePad : null, null, null, null];
+    });
     const page = context.pages()[0] ?? (await context.newPage());
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('console', (message) => {
@@ -293,6 +302,21 @@ async function play(page, origin) {
   await tap('Enter');
   await waitFor('the main menu', menuPanel(1));
   check('the main menu on its picture, the bar on "ALOITA PELI"');
+
+  // A gamepad works the menus: its D-pad moves the bar, both ways.
+  await page.evaluate(() => { window.fakePadOn = true; });
+  await page.waitForTimeout(300);
+  async function padButton(k, holdMs = hold) {
+    await page.evaluate((b) => { window.fakePad.buttons[b].pressed = true; }, k);
+    await page.waitForTimeout(holdMs);
+    await page.evaluate((b) => { window.fakePad.buttons[b].pressed = false; }, k);
+  }
+  await padButton(13);
+  await waitFor('the bar moved down by the gamepad', menuPanel(2), 3000);
+  await page.waitForTimeout(200);
+  await padButton(12);
+  await waitFor('the bar moved up by the gamepad', menuPanel(1), 3000);
+  check('a gamepad in the page moves the menu bar');
 
   // The game's keys neither scroll the page nor move the focus.
   await page.evaluate(() => {
@@ -409,15 +433,28 @@ async function play(page, origin) {
     await page.waitForTimeout(700);
     await waitFor('the extras screen again', extras(2), 3000);
   }
-  await tap('ArrowDown');
-  await waitFor('the bar on "POIS"', extras(3), 3000);
   await page.waitForTimeout(150);
-  await tap('Enter');
+  await tap('Escape');  // the way back, "POIS"
   await waitFor('the main menu after the extras', menuPanel(1), 5000);
   check('F1 opens the extras screen, where player 2 becomes the computer');
   const kept = await page.evaluate(() => localStorage.getItem('brummelikasto.settings'));
   if (!kept || !kept.includes('player2 = "kone:vaikea"')) fail(`the page did not keep the choice: ${kept}`);
   check('the choice is kept in the page\'s storage');
+  // The goal kick off, so that a ball at rest by the idle player's end wall
+  // stays within the computer's reach.
+  const optionsPanel = (s) => s.allOf(68, 48, 221, 48, c(248)) && s.allOf(69, 49, 220, 49, c(14));
+  await page.waitForTimeout(150);
+  await tap('ArrowDown');
+  await waitFor('the bar on "ASETUKSET"', menuPanel(2), 3000);
+  await page.waitForTimeout(150);
+  await tap('Enter');
+  await waitFor('the options menu', optionsPanel, 5000);
+  await page.waitForTimeout(300);
+  await tap('Enter');  // it opens on "MAALIPOTKU"
+  await page.waitForTimeout(900);
+  await waitFor('the options menu again', optionsPanel, 5000);
+  await tap('Escape');
+  await waitFor('the main menu after the options', menuPanel(1), 5000);
   await page.waitForTimeout(150);
   await tap('Enter');
   await page.waitForTimeout(1500);
