@@ -160,10 +160,11 @@ std::string usageText() {
            "\n"
            "Replays:\n"
            "  --record DIR     save every match played as a replay file in DIR (created\n"
-           "                   if missing), named match-YYYYMMDD-HHMMSS-N.bkr\n"
+           "                   if missing), named match-YYYYMMDD-HHMMSS-N.bkr; written as\n"
+           "                   the match goes, so a match cut short is kept up to then\n"
            "  --replay FILE    show the match of a replay file, then its final score\n"
            "                   (Esc leaves); with --headless and no --script it runs\n"
-           "                   through and exits 1 if the match went differently\n"
+           "                   through and exits 3 if the match went differently\n"
            "\n"
            "In the window, F12 saves the screen as brummelikasto-NNNN.png in the current\n"
            "directory. Gamepads: the first plays player 1, the second player 2.\n"
@@ -183,7 +184,7 @@ std::string usageText() {
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "Exit codes: 0 a normal end, 1 the window could not be opened, a picture\n"
-           "could not be read or a replay went differently from its recording, 2 a bad\n"
-           "command line, script or replay file, or a --record folder that cannot be made.\n";
+           "Exit codes: 0 a normal end, 1 the window could not be opened or a picture\n"
+           "could not be read, 2 a bad command line, script or replay file, or a --record\n"
+           "folder that cannot be used, 3 a replay went differently from its recording.\n";
 }

@@ -1,5 +1,8 @@
 #include "frontend/replay_view.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +10,7 @@
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/log.h"
+#include "common/new_file.h"
 #include "common/shared_state.h"
 #include "display/keyboard.h"
 #include "display/palette.h"
@@ -17,13 +21,21 @@
 
 namespace {
 
+// A match's replay file while it is written takes twice the finished file at
+// the most (a few KB); this leaves room for the blocks of a long one.
+constexpr uint64_t recordFolderRoom = 256u * 1024u;
+
 Replay watched;
 std::string watchedPath;
 
-// "2 - 1, time up" or "0 - 0, left".
+// "2 - 1, time up", "0 - 0, left" or "1 - 1, closed".
 std::string scoreText(int score1, int score2, MatchOutcome outcome) {
     return std::to_string(score1) + " - " + std::to_string(score2) +
-           (outcome == MatchOutcome::TimeUp ? ", time up" : ", left");
+           (outcome == MatchOutcome::TimeUp ? ", time up" : outcome == MatchOutcome::Quit ? ", left" : ", closed");
+}
+
+std::string recordedText(const Replay& r) {
+    return r.complete ? scoreText(r.score[1], r.score[2], r.outcome) : "an incomplete recording";
 }
 
 }  // namespace
@@ -49,25 +61,56 @@ void watchReplay() {
     const bool left = playbackLeftByViewer();
     const bool asRecorded = playbackEndedAsRecorded();
     if (!left) {
+        const std::string score = std::to_string(matchWorld.state.score[1]) + " - " +
+                                  std::to_string(matchWorld.state.score[2]);
         const std::string shown = scoreText(matchWorld.state.score[1], matchWorld.state.score[2], outcome);
-        if (asRecorded)
-            logNote(watchedPath + ": " + shown + ", as recorded");
+        if (asRecorded && !watched.complete)
+            logNote(watchedPath + ": " + score + " where the recording stops: an incomplete recording, the game "
+                                              "ended before the match did");
+        else if (asRecorded)
+            logNote(watchedPath + ": " + scoreText(matchWorld.state.score[1], matchWorld.state.score[2],
+                                                   watched.outcome) + ", as recorded");
         else
             logError(watchedPath + ": the match went differently from its recording (" + shown + "; recorded " +
-                     scoreText(watched.score[1], watched.score[2], watched.outcome) + ")");
+                     recordedText(watched) + ")");
         // A headless run without a script has nobody to close the final score.
         const PlatformConfig& config = platformConfig();
         if (!(config.headless && config.scriptPath.empty())) runFinalScore();
     }
     setTextMode();
     removeKeyboard();
-    platformExit(left || asRecorded ? 0 : 1);
+    platformExit(left || asRecorded ? 0 : replayWentDifferentlyExitCode);
 }
 
 bool prepareRecordFolder(const std::string& folder, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (!ec && std::filesystem::is_directory(folder, ec)) return true;
-    error = "--record " + folder + ": cannot make the folder" + (ec ? ": " + ec.message() : std::string(" (a file is in the way)"));
-    return false;
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+        error = "--record " + folder + ": cannot make the folder" +
+                (ec ? ": " + ec.message() : std::string(" (a file is in the way)"));
+        return false;
+    }
+    // A file must be creatable there (permissions, a read-only disk, a
+    // folder like /proc), and there must be room for a whole match.
+    const std::string probe = folder + "/.brummelikasto-" + std::to_string(::getpid()) + ".probe";
+    int fd = -1;
+    std::string reason;
+    const NewFileResult made = openNewFile(probe, fd, reason);
+    if (made != NewFileResult::Written) {
+        error = "--record " + folder + ": cannot write there" +
+                (made == NewFileResult::Failed ? ": " + reason : std::string(" (a file is in the way)"));
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) == 0) {
+        const uint64_t free = uint64_t{disk.f_bavail} * disk.f_frsize;
+        if (free < recordFolderRoom) {
+            error = "--record " + folder + ": no room for a replay (" + std::to_string(free / 1024) +
+                    " KB free, " + std::to_string(recordFolderRoom / 1024) + " KB needed)";
+            return false;
+        }
+    }
+    return true;
 }

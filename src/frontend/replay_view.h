@@ -10,10 +10,15 @@
 // script runs through to the end. False with a one-line reason.
 bool loadReplayToWatch(const std::string& path, PlatformConfig& config, bool fpsGiven, std::string& error);
 
-// Start-up, the recorded match, its final score, the exit. Exit code 0, or 1
-// when the match went differently from the recording.
+// The exit code of a playback that went differently from its recording.
+inline constexpr int replayWentDifferentlyExitCode = 3;
+
+// Start-up, the recorded match, its final score, the exit. Exit code 0, or
+// replayWentDifferentlyExitCode when the match went differently from the
+// recording. A recording cut short plays to where it stops and ends with 0.
 [[noreturn]] void watchReplay();
 
-// Makes the folder for --record (with its parents) if it does not exist;
-// false with a one-line reason.
+// Makes the folder for --record (with its parents) if it does not exist, and
+// checks that a replay file can be written there and that the disk has room
+// for one; false with a one-line reason.
 bool prepareRecordFolder(const std::string& folder, std::string& error);

@@ -63,8 +63,10 @@ void platformSetMatchRunning(bool running);
 
 // Called when the user closes the window or a headless script ends; it runs
 // the game's restoring steps and ends the program.
+// SIGTERM and SIGINT end the program the same way.
 using QuitHandler = void (*)();
 void platformSetQuitHandler(QuitHandler handler);
+QuitHandler platformQuitHandler();
 
 // The text console. Lines are CP437 texts; the terminal gets UTF-8.
 void platformConsoleClear();
