@@ -3,6 +3,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +20,8 @@
 #include "frontend/screens.h"
 #include "match/match_loop.h"
 #include "match/replay.h"
+#include "platform/present.h"
+#include "video/video_export.h"
 
 namespace {
 
@@ -27,6 +31,71 @@ constexpr uint64_t recordFolderRoom = 256u * 1024u;
 
 Replay watched;
 std::string watchedPath;
+
+// --- Exporting the replay as a video ---
+
+VideoExport video;
+bool exporting = false;
+std::string videoError;  // the first frame that could not be written
+uint32_t videoPixels[64000];
+
+// "1:05" from frames at the pace.
+std::string playingTime(uint64_t frames, int fps) {
+    const uint64_t seconds = frames / static_cast<uint64_t>(fps > 0 ? fps : 60);
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+    return text;
+}
+
+// A bar of the frames written against the replay's, redrawn in place on a
+// terminal at each per cent.
+void showProgress(bool last) {
+    static int shown = -1;
+    if (!::isatty(STDERR_FILENO)) return;
+    const uint64_t total = watched.frames.size();
+    const int percent = last ? 100 : static_cast<int>(std::min<uint64_t>(99, video.frames * 100 / total));
+    if (percent == shown) return;
+    shown = percent;
+    std::string bar(40, '-');
+    for (int i = 0; i < percent * 40 / 100; ++i) bar[static_cast<std::size_t>(i)] = '#';
+    std::fprintf(stderr, "\r%s [%s] %3d%%  %s of %s%s", video.path.c_str(), bar.c_str(), percent,
+                 playingTime(last ? total : video.frames, video.fps).c_str(), playingTime(total, video.fps).c_str(),
+                 last ? "\n" : "");
+    std::fflush(stderr);
+}
+
+void writeVideoFrame(const uint8_t* screen, const uint8_t* palette) {
+    if (!videoError.empty()) return;
+    convertToArgb32(screen, palette, videoPixels);
+    if (!videoExportFrame(video, videoPixels, videoError)) return;
+    showProgress(false);
+}
+
+// Closing the program during an export leaves no half-written video.
+void stopExport() {
+    videoExportAbandon(video);
+    logError(video.path + ": the export was stopped; no video was written");
+    setTextMode();
+    removeKeyboard();
+    platformExit(1);
+}
+
+// After the match: the video finished and told, or the reason it failed.
+bool finishVideo() {
+    platformSetMatchFrameSink(nullptr);
+    std::string error = videoError;
+    if (error.empty() && videoExportFinish(video, error)) {
+        showProgress(true);
+        logNote(video.path + ": " + std::to_string(video.frames) + " frames (" + playingTime(video.frames, video.fps) +
+                " at " + std::to_string(video.fps) + " frames a second), " + std::to_string(video.width) + " x " +
+                std::to_string(video.height) + ", " + video.codec);
+        return true;
+    }
+    videoExportAbandon(video);
+    logError(error.rfind(video.path, 0) == 0 ? error : video.path + ": " + error);
+    return false;
+}
 
 // "2 - 1, time up", "0 - 0, left" or "1 - 1, closed".
 std::string scoreText(int score1, int score2, MatchOutcome outcome) {
@@ -52,12 +121,27 @@ bool loadReplayToWatch(const std::string& path, PlatformConfig& config, bool fps
     return true;
 }
 
+bool prepareVideoExport(const std::string& path, const PlatformConfig& config, std::string& error) {
+    if (!videoExportOpen(video, path, config.scale > 0 ? config.scale : 3, watched.fps, error)) return false;
+    exporting = true;
+    return true;
+}
+
 void watchReplay() {
     // The start-up of the game without the logo and the greeting.
     startUp();
 
+    if (exporting) {
+        platformSetQuitHandler(stopExport);
+        platformSetMatchFrameSink(writeVideoFrame);
+    }
     playBackReplay(watched);
     const MatchOutcome outcome = runMatch();
+    if (exporting && !finishVideo()) {
+        setTextMode();
+        removeKeyboard();
+        platformExit(1);
+    }
     const bool left = playbackLeftByViewer();
     const bool asRecorded = playbackEndedAsRecorded();
     if (!left) {

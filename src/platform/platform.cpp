@@ -99,8 +99,16 @@ void platformWait(uint32_t ms) {
     headlessWait(ms);
 }
 
+namespace {
+MatchFrameSink matchFrameSink = nullptr;
+}  // namespace
+
+void platformSetMatchFrameSink(MatchFrameSink sink) { matchFrameSink = sink; }
+
 void platformPaceFrame() {
     quitOnStopSignal();
+    if (matchFrameSink && platformShared.matchRunning && platformShared.screen && platformShared.palette)
+        matchFrameSink(platformShared.screen, platformShared.palette);
     if (platformShared.live) return livePaceFrame();
     headlessPaceFrame();
 }

@@ -748,13 +748,22 @@ TEST(ReplayCommandLine, OptionsAreReadAndCheckedTogether) {
         {{"--replay"}, "--replay needs a file name"},
         {{"--frame-log", "f.log"}, "--frame-log needs --headless"},
         {{"--record", "r", "--replay", "a.bkr"}, "cannot be used together"},
+        {{"--export-video", "a.mp4"}, "--export-video needs --replay FILE"},
+        {{"--replay", "a.bkr", "--export-video="}, "--export-video needs a file name"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(parseCommandLine(c.args, cl, error)) << c.says;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+    // An export renders without a window, at three times 320 x 240 unless told.
+    ASSERT_TRUE(parseCommandLine({"--replay", "a.bkr", "--export-video", "a.mp4"}, cl, error)) << error;
+    EXPECT_EQ(cl.videoPath, "a.mp4");
+    EXPECT_TRUE(cl.platform.headless);
+    EXPECT_EQ(cl.platform.scale, 3);
+    ASSERT_TRUE(parseCommandLine({"--scale", "2", "--replay", "a.bkr", "--export-video", "a.webm"}, cl, error)) << error;
+    EXPECT_EQ(cl.platform.scale, 2);
     const std::string usage = usageText();
-    for (const char* option : {"--record", "--replay", "--frame-log", "F12"})
+    for (const char* option : {"--record", "--replay", "--export-video", "--frame-log", "F12"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
