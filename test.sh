@@ -7,7 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
-ensure_packages cmake g++ make libsdl2-dev libtomlplusplus-dev zlib1g-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils imagemagick clang libclang-rt-14-dev emscripten chromium nodejs
+ensure_packages cmake g++ make pkg-config libsdl2-dev libtomlplusplus-dev zlib1g-dev libgtest-dev libbenchmark-dev \
+    xvfb xauth xdotool openbox x11-utils imagemagick clang libclang-rt-14-dev emscripten chromium nodejs \
+    libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
 # npm comes with the machine's Node.js; Debian's own npm only where none is.
 command -v npm >/dev/null || ensure_packages npm
 jobs=$(nproc)

@@ -71,6 +71,16 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             value = args[++i];
             return true;
         };
+        // A value that must not be empty, into target.
+        auto takeNonEmpty = [&](const char* what, std::string& target) {
+            if (!takeValue(what)) return false;
+            if (value.empty()) {
+                error = option + " needs " + what;
+                return false;
+            }
+            target = value;
+            return true;
+        };
         auto noValue = [&] {
             if (!inlineValue) return true;
             error = option + " takes no value";
@@ -158,6 +168,8 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             out.configPath = value;
+        } else if (option == "--export-video") {
+            if (!takeNonEmpty("a file name", out.videoPath)) return false;
         } else if (option == "--frame-log") {
             if (!takeValue("a file name")) return false;
             if (value.empty()) {
@@ -185,6 +197,15 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     if (!out.recordFolder.empty() && !out.replayPath.empty()) {
         error = "--record and --replay cannot be used together";
         return false;
+    }
+    if (!out.videoPath.empty()) {
+        if (out.replayPath.empty()) {
+            error = "--export-video needs --replay FILE";
+            return false;
+        }
+        // Rendered without a window, at 3 times 320 x 240 unless --scale says.
+        out.platform.headless = true;
+        if (out.platform.scale == 0) out.platform.scale = 3;
     }
     return true;
 }
@@ -220,10 +241,15 @@ std::string usageText() {
            "\n"
            "Replays:\n"
            "  --record DIR     save every match played as a replay file in DIR (created\n"
-           "                   if missing), named match-YYYYMMDD-HHMMSS-N.bkr\n"
+           "                   if missing), named match-YYYYMMDD-HHMMSS-N.bkr; written as\n"
+           "                   the match goes, so a match cut short is kept up to then\n"
            "  --replay FILE    show the match of a replay file, then its final score\n"
            "                   (Esc leaves); with --headless and no --script it runs\n"
-           "                   through and exits 1 if the match went differently\n"
+           "                   through and exits 3 if the match went differently\n"
+           "  --export-video OUT.mp4\n"
+           "                   with --replay: write the match as a video (.mp4: H.264,\n"
+           "                   .webm: VP9) at the replay's pace, 320N x 240N pixels for\n"
+           "                   --scale N (default 3), without a window\n"
            "\n"
            "In the window, F12 saves the screen as brummelikasto-NNNN.png in the current\n"
            "directory. Gamepads: the first plays player 1, the second player 2.\n"
@@ -243,7 +269,7 @@ std::string usageText() {
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "Exit codes: 0 a normal end, 1 the window could not be opened, a picture\n"
-           "could not be read or a replay went differently from its recording, 2 a bad\n"
-           "command line, script or replay file, or a --record folder that cannot be made.\n";
+           "Exit codes: 0 a normal end, 1 the window could not be opened or a picture\n"
+           "could not be read, 2 a bad command line, script or replay file, or a --record\n"
+           "folder that cannot be used, 3 a replay went differently from its recording.\n";
 }

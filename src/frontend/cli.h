@@ -12,6 +12,7 @@ struct CommandLine {
     std::string dataFolder;  // --data: the only folder searched; empty = the defaults
     std::string recordFolder;  // --record: every match is saved there as a replay
     std::string replayPath;    // --replay: show this replay instead of playing
+    std::string videoPath;     // --export-video: write the replay as a video file, headless
     bool fpsGiven = false;     // --fps was on the command line
     bool scaleGiven = false;
     bool fullscreenGiven = false;

@@ -33,11 +33,11 @@ bool checkScript(const std::string& path, std::string& error) {
 
 int main(int argc, char** argv) {
 #if defined(__EMSCRIPTEN__)
-    // The page passes no arguments; its data files are packaged in /data,
-    // and the page puts the kept settings in /settings.
-    (void)argc;
-    (void)argv;
+    // The page's data files are packaged in /data and its kept settings put
+    // in /settings; the page passes the folder its matches are recorded in,
+    // or a replay dropped onto it to play.
     std::vector<std::string> args = {"--data", "/data", "--config", "/settings/settings.toml"};
+    args.insert(args.end(), argv + 1, argv + argc);
 #else
     std::vector<std::string> args(argv + 1, argv + argc);
 #endif
@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
     const bool watching = !commandLine.replayPath.empty();
     if (watching &&
         !loadReplayToWatch(commandLine.replayPath, commandLine.platform, commandLine.fpsGiven, error)) {
+        logError(error);
+        return 2;
+    }
+    if (!commandLine.videoPath.empty() && !prepareVideoExport(commandLine.videoPath, commandLine.platform, error)) {
         logError(error);
         return 2;
     }

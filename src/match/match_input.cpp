@@ -87,15 +87,18 @@ void playbackFollow(Playback& playback, const FrameReport& report) {
 
 bool playbackAsRecorded(const Playback& playback, MatchOutcome outcome, const MatchState& state) {
     const Replay& r = *playback.replay;
-    return !playback.ranOut && outcome == r.outcome && playback.nextFrame == r.frames.size() &&
+    // A match left or closed, and a recording cut short, end with the last
+    // recorded frame; only a complete recording knows its score.
+    const MatchOutcome expected = r.complete && r.outcome == MatchOutcome::TimeUp ? MatchOutcome::TimeUp : MatchOutcome::Quit;
+    return !playback.ranOut && outcome == expected && playback.nextFrame == r.frames.size() &&
            playback.nextSeed == r.seeds.size() && playback.nextState == r.randomStates.size() &&
-           state.score[1] == r.score[1] && state.score[2] == r.score[2];
+           (!r.complete || (state.score[1] == r.score[1] && state.score[2] == r.score[2]));
 }
 
 // --- Recording ---
 
 void recorderBegin(Recorder& recorder, const MatchWorld& world, uint8_t flickerPosition, int fps,
-                   uint32_t firstSeed) {
+                   uint32_t firstSeed, const std::string& folder) {
     Replay& r = recorder.record;
     r = Replay{};
     const MatchSetup& setup = world.setup;
@@ -116,7 +119,9 @@ void recorderBegin(Recorder& recorder, const MatchWorld& world, uint8_t flickerP
     }
     r.flickerPosition = flickerPosition;
     r.seeds.push_back(firstSeed);
+    recorder.error.clear();
     recorder.active = true;
+    replayStreamOpen(recorder.file, folder, r, recorder.error);
 }
 
 void recorderFrame(Recorder& recorder, const FrameInput& input, const FrameReport& report) {
@@ -125,19 +130,31 @@ void recorderFrame(Recorder& recorder, const FrameInput& input, const FrameRepor
     // A frame that ends at the clock step or in a kick-off reads no actions:
     // the file keeps only what the rules read.
     const uint16_t keys = report.result == FrameResult::Play ? replayKeysOf(input.actions) : 0;
-    r.frames.push_back(replayFrame(keys, input.second));
+    const uint16_t frame = replayFrame(keys, input.second);
+    // A new second of the clock: the frames before it go into the file.
+    if (!r.frames.empty() && replayFrameSecond(r.frames.back()) != input.second) recorderFlush(recorder);
+    r.frames.push_back(frame);
     if (hasEvent(report, MatchEventKind::KickOff)) r.seeds.push_back(input.kickOffSeed);
 }
 
-std::string recorderEnd(Recorder& recorder, MatchOutcome outcome, const MatchState& state,
-                        const std::string& folder, std::string& error) {
+void recorderFlush(Recorder& recorder) {
+    if (!recorder.active || !recorder.error.empty()) return;
+    replayStreamAppend(recorder.file, recorder.record, recorder.error);
+}
+
+std::string recorderEnd(Recorder& recorder, MatchOutcome outcome, const MatchState& state, std::string& error) {
     if (!recorder.active) return "";
     recorder.active = false;
     Replay& r = recorder.record;
     r.outcome = outcome;
     r.score[1] = state.score[1];
     r.score[2] = state.score[2];
-    std::string path = writeReplayFile(folder, r, error);
+    std::string path;
+    if (!recorder.error.empty())
+        replayStreamClose(recorder.file);
+    else if (replayStreamFinish(recorder.file, r, recorder.error))
+        path = recorder.file.path;
+    error = recorder.error;
     r = Replay{};
     return path;
 }

@@ -51,18 +51,24 @@ bool playbackAsRecorded(const Playback& playback, MatchOutcome outcome, const Ma
 
 // --- Recording ---
 
+// The replay file is written as the match goes: created at the kick-off,
+// the frames appended whenever the clock's second changes (so at least once
+// a second) and when the pause menu opens, finished at the end.
 struct Recorder {
     bool active = false;
     Replay record;
+    ReplayStream file;
+    std::string error;  // the first write that failed, empty while all went well
 };
 
 // The match has begun with the kick-off seeded from firstSeed: its setup and
-// the state it carried over from before.
+// the state it carried over from before. The file is created in the folder.
 void recorderBegin(Recorder& recorder, const MatchWorld& world, uint8_t flickerPosition, int fps,
-                   uint32_t firstSeed);
+                   uint32_t firstSeed, const std::string& folder);
 // One frame of the rules: the inputs the rules read and the seed of a kick-off.
 void recorderFrame(Recorder& recorder, const FrameInput& input, const FrameReport& report);
-// The match is over: the file is written into the folder. Returns its path,
-// or an empty string with the reason in error.
-std::string recorderEnd(Recorder& recorder, MatchOutcome outcome, const MatchState& state,
-                        const std::string& folder, std::string& error);
+// The frames so far go into the file now.
+void recorderFlush(Recorder& recorder);
+// The match is over: the file is finished. Returns its path, or an empty
+// string with the reason in error (the frames written before stay in it).
+std::string recorderEnd(Recorder& recorder, MatchOutcome outcome, const MatchState& state, std::string& error);

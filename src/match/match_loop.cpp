@@ -3,6 +3,8 @@
 // player leaves.
 #include "match/match_loop.h"
 
+#include <cerrno>
+
 #include "ai/computer.h"
 #include "common/cp437.h"
 #include "common/log.h"
@@ -28,6 +30,7 @@ struct MatchLoop {
     std::string folder;
     Recorder recorder;
     std::string lastWritten;
+    QuitHandler outerQuit = nullptr;  // the program's quit handler, during a recorded match
     // Playing back
     const Replay* replay = nullptr;
     Playback playback;
@@ -78,16 +81,38 @@ void follow(const FrameInput& input, const FrameReport& report) {
     matchScreenFollow(matchScreen, report);
 }
 
+// The replay file of the match is finished; a write that failed is told on
+// the console and, after a match on the screen, in a message box.
+void finishRecording(MatchOutcome outcome, bool onScreen) {
+    if (!loop.recorder.active) return;
+    platformSetQuitHandler(loop.outerQuit);
+    std::string error;
+    const std::string path = recorderEnd(loop.recorder, outcome, matchWorld.state, error);
+    if (!path.empty()) {
+        loop.lastWritten = path;
+        return;
+    }
+    const bool kept = loop.recorder.file.frames > 0;
+    logError("cannot save the replay: " + error + (kept ? " (the match up to then stays readable)" : ""));
+    if (!onScreen) return;
+    const int failure = loop.recorder.file.failure;
+    // The first line is the widest: the box takes its width.
+    showMessageBox("UUSINNAN TALLENNUS KESKEYTYI:"_cp437,
+                   failure == ENOSPC || failure == EFBIG || failure == EDQUOT ? "LEVY ON TÄYNNÄ."_cp437
+                                                                               : "KIRJOITUS EPÄONNISTUI."_cp437,
+                   kept ? "OTTELUN ALKU ON TALLESSA."_cp437 : "");
+}
+
+// Closing the game during a recorded match (the window, SIGTERM, SIGINT, the
+// end of a headless script) finishes its replay, then quits as before.
+void closeDuringMatch() {
+    finishRecording(MatchOutcome::Closed, false);
+    if (loop.outerQuit) loop.outerQuit();
+}
+
 MatchOutcome endMatch(MatchOutcome outcome) {
     platformSetMatchRunning(false);
-    if (loop.recorder.active) {
-        std::string error;
-        const std::string path = recorderEnd(loop.recorder, outcome, matchWorld.state, loop.folder, error);
-        if (path.empty())
-            logError("cannot save the replay: " + error);
-        else
-            loop.lastWritten = path;
-    }
+    finishRecording(outcome, true);
     if (playing()) {
         loop.asRecorded = !loop.leftByViewer && playbackAsRecorded(loop.playback, outcome, matchWorld.state);
         loop.replay = nullptr;
@@ -126,8 +151,11 @@ MatchOutcome runMatch() {
     const FrameReport start = startMatch(matchWorld, seed);
     if (playing()) playbackFollow(loop.playback, start);
     matchScreenFollow(matchScreen, start);
-    if (!loop.folder.empty())
-        recorderBegin(loop.recorder, matchWorld, matchScreen.flickerPosition, platformConfig().fps, seed);
+    if (!loop.folder.empty()) {
+        recorderBegin(loop.recorder, matchWorld, matchScreen.flickerPosition, platformConfig().fps, seed, loop.folder);
+        loop.outerQuit = platformQuitHandler();
+        platformSetQuitHandler(closeDuringMatch);
+    }
     platformSetMatchRunning(true);
 
     for (;;) {
@@ -150,6 +178,7 @@ MatchOutcome runMatch() {
                 return endMatch(MatchOutcome::Quit);
             }
             platformSetMatchRunning(false);
+            recorderFlush(loop.recorder);
             const uint8_t choice =
                 runMenu(100, 80, "TAKAISIN PELIIN"_cp437, "POIS PELISTÄ"_cp437, "", "", "", 1, 1);
             if (choice == 2) return endMatch(MatchOutcome::Quit);

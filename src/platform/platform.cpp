@@ -3,6 +3,9 @@
 // headless backend runs, with virtual time.
 #include "platform/platform.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,14 +28,47 @@ void platformRequestQuit() {
     platformExit(0);
 }
 
+namespace {
+
+// SIGTERM and SIGINT are taken like closing the window: the next poll or
+// wait runs the quit handler, so a match being recorded is finished first.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int) { stopSignal = 1; }
+
+void catchStopSignals() {
+#if !defined(__EMSCRIPTEN__)
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    // Past a limit on the size of files (ulimit -f) a write fails like on a
+    // full disk instead of ending the program with the match unsaved.
+    signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void quitOnStopSignal() {
+    if (!stopSignal || platformShared.quitting) return;
+    stopSignal = 0;
+    platformRequestQuit();
+}
+
+}  // namespace
+
 bool platformStart(const PlatformConfig& config, std::string& error) {
     platformShared.config = config;
     if (config.headless) {
         platformShared.live = false;
-        return headlessStart(config, error);
+        if (!headlessStart(config, error)) return false;
+    } else {
+        if (!liveStart(config, error)) return false;
+        platformShared.live = true;
     }
-    if (!liveStart(config, error)) return false;
-    platformShared.live = true;
+    // After the window's start, which may set handlers of its own.
+    catchStopSignals();
     return true;
 }
 
@@ -52,21 +88,33 @@ void platformSetGraphics(bool on) {
 }
 
 void platformPoll() {
+    quitOnStopSignal();
     if (platformShared.live) return livePoll();
     headlessPoll();
 }
 
 void platformWait(uint32_t ms) {
+    quitOnStopSignal();
     if (platformShared.live) return liveWait(ms);
     headlessWait(ms);
 }
 
+namespace {
+MatchFrameSink matchFrameSink = nullptr;
+}  // namespace
+
+void platformSetMatchFrameSink(MatchFrameSink sink) { matchFrameSink = sink; }
+
 void platformPaceFrame() {
+    quitOnStopSignal();
+    if (matchFrameSink && platformShared.matchRunning && platformShared.screen && platformShared.palette)
+        matchFrameSink(platformShared.screen, platformShared.palette);
     if (platformShared.live) return livePaceFrame();
     headlessPaceFrame();
 }
 
 void platformPresent() {
+    quitOnStopSignal();
     if (platformShared.live) return livePresentIfChanged();
     headlessPresentIfChanged();
 }
@@ -91,6 +139,8 @@ uint64_t platformElapsedMs() { return platformShared.live ? liveElapsedMs() : he
 void platformSetKeyHandler(KeyByteHandler handler) { platformShared.keyHandler = handler; }
 
 void platformSetQuitHandler(QuitHandler handler) { platformShared.quitHandler = handler; }
+
+QuitHandler platformQuitHandler() { return platformShared.quitHandler; }
 
 void platformSetMatchRunning(bool running) {
     platformShared.matchRunning = running;

@@ -62,10 +62,17 @@ void platformSetKeyHandler(KeyByteHandler handler);
 // menus, and a headless frame log notes the match's frames.
 void platformSetMatchRunning(bool running);
 
+// Called with the screen store and the palette of every frame a match shows
+// (at platformPaceFrame while match frames run): a video export writes them.
+using MatchFrameSink = void (*)(const uint8_t* screen, const uint8_t* palette);
+void platformSetMatchFrameSink(MatchFrameSink sink);
+
 // Called when the user closes the window or a headless script ends; it runs
 // the game's restoring steps and ends the program.
+// SIGTERM and SIGINT end the program the same way.
 using QuitHandler = void (*)();
 void platformSetQuitHandler(QuitHandler handler);
+QuitHandler platformQuitHandler();
 
 // The text console. Lines are CP437 texts; the terminal gets UTF-8.
 void platformConsoleClear();

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -489,6 +490,9 @@ struct RunOptions {
     std::vector<std::string> extraArgs;
     int timeoutSeconds = 120;          // the run is killed after this
     bool script = true;                // false: no --script at all
+    // Called with the game's process every 2 ms while it runs: a test sends
+    // it signals or changes its limits there.
+    std::function<void(pid_t)> duringRun;
 };
 
 // One finished run of the game. Owns its temporary folder, which holds the
@@ -548,7 +552,8 @@ struct GameRun {
 
 // Runs the game with argv (argv[0] is the binary) in the folder cwd, its
 // standard output and error going to files there. No shell is involved.
-inline void runProcess(GameRun& run, const std::vector<std::string>& argv, int timeoutSeconds) {
+inline void runProcess(GameRun& run, const std::vector<std::string>& argv, const RunOptions& options) {
+    const int timeoutSeconds = options.timeoutSeconds;
     const std::string outPath = run.dir + "/stdout.txt";
     const std::string errPath = run.dir + "/stderr.txt";
     std::vector<char*> args;
@@ -581,6 +586,7 @@ inline void runProcess(GameRun& run, const std::vector<std::string>& argv, int t
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
+        if (options.duringRun) options.duringRun(pid);
         if (done < 0) {
             run.started = false;
             return;
@@ -628,7 +634,7 @@ inline GameRun runScript(std::string_view scriptText, const RunOptions& options 
         argv.push_back(options.clock);
     }
     for (const std::string& a : options.extraArgs) argv.push_back(a);
-    runProcess(run, argv, options.timeoutSeconds);
+    runProcess(run, argv, options);
     return run;
 }
 

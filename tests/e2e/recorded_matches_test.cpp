@@ -2,7 +2,8 @@
 // its record.py): each replay must still show every frame as it was shown
 // when it was recorded (compared by the frame log's checksums), end on the
 // same final score, and give the same pictures; the key scripts that played
-// them must record the very same replay files again. Any change to the
+// them must record the same replays again (in the current version of the
+// file, field for field). Any change to the
 // rules, their random draws, the inputs they read or the drawing shows here.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "match/replay.h"
+#include "replay_expect.h"
 
 namespace {
 
@@ -117,13 +120,35 @@ TEST(RecordedMatches, TheirKeysRecordTheSameReplays) {
         const std::vector<std::string> files = replayFiles(records);
         ASSERT_EQ(files.size(), static_cast<std::size_t>(s.replays));
         for (int k = 1; k <= s.replays; ++k) {
-            const std::string made = e2e::readTextFile(files[static_cast<std::size_t>(k - 1)]);
-            const std::string kept = e2e::readTextFile(replayPath(s, k) + ".bkr");
+            SCOPED_TRACE(k);
+            // Written in the current version, read back: the content of the
+            // file recorded before, field for field.
+            const std::string madePath = files[static_cast<std::size_t>(k - 1)];
+            Replay made, kept;
+            std::string error;
+            ASSERT_TRUE(readReplayFile(madePath, made, error)) << error;
+            ASSERT_TRUE(readReplayFile(replayPath(s, k) + ".bkr", kept, error)) << error;
+            EXPECT_EQ(e2e::readTextFile(madePath).substr(8, 2), std::string("\x02\x00", 2)) << "written in version 2";
+            EXPECT_LE(std::filesystem::file_size(madePath), 4096u) << "a whole match in a few kilobytes";
             if (s.recordsTheSame) {
-                EXPECT_TRUE(made == kept) << "replay " << k << " differs from the one recorded before";
+                expectSameReplay(made, kept);
             } else {
-                // The same up to the pause: the header and the frames before it.
-                EXPECT_EQ(made.substr(14, 10), kept.substr(14, 10)) << "the choices and options";
+                // The same up to the pause: the choices, options and carried
+                // state, and the frames before it.
+                Replay setupOnly = made;
+                setupOnly.frames = kept.frames;
+                setupOnly.seeds = kept.seeds;
+                setupOnly.randomStates = kept.randomStates;
+                setupOnly.outcome = kept.outcome;
+                setupOnly.score[1] = kept.score[1];
+                setupOnly.score[2] = kept.score[2];
+                expectSameReplay(setupOnly, kept);
+                ASSERT_FALSE(kept.randomStates.empty());
+                const std::size_t pause = kept.randomStates.front().frame;
+                ASSERT_GE(made.frames.size(), pause);
+                EXPECT_TRUE(std::equal(kept.frames.begin(), kept.frames.begin() + static_cast<std::ptrdiff_t>(pause),
+                                       made.frames.begin()))
+                    << "the frames before the pause";
             }
         }
         if (!std::getenv("BRUMMELIKASTO_E2E_KEEP")) std::filesystem::remove_all(records);

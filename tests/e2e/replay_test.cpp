@@ -3,10 +3,17 @@
 // same final score; damaged files and unusable folders get a clear error.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
+#include "common/rounding.h"
+#include "dialogs/dialogs.h"
 #include "e2e_support.h"
 #include "match/replay.h"
 
@@ -156,6 +163,7 @@ TEST(Replay, AFullMatchPlaysBackFrameForFrameToTheSameFinalScore) {
     const std::vector<std::string> files = replayFiles(records);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(std::filesystem::path(files[0]).filename().string().rfind("match-", 0), 0u) << files[0];
+    EXPECT_LE(std::filesystem::file_size(files[0]), 4096u) << "five minutes of play in a few kilobytes";
     Replay replay;
     ASSERT_TRUE(readReplay(files[0], replay));
     EXPECT_EQ(replay.outcome, MatchOutcome::TimeUp);
@@ -279,7 +287,7 @@ TEST(Replay, AMatchThatGoesDifferentlyIsReported) {
 
     e2e::GameRun watched = watch(changed);
     ASSERT_TRUE(watched.exitedNormally) << watched.describe();
-    EXPECT_EQ(watched.exitCode, 1) << watched.describe();
+    EXPECT_EQ(watched.exitCode, 3) << "an exit code of its own: " << watched.describe();
     EXPECT_NE(watched.err.find("went differently"), std::string::npos) << watched.describe();
     removeUnlessKept(records);
 }
@@ -290,10 +298,17 @@ TEST(Replay, BadFilesStopWithOneLineAndExitCode2) {
     replay.frames = {replayFrame(0, 1), replayFrame(1, 2)};
     replay.seeds = {1234};
     replay.outcome = MatchOutcome::Quit;
-    std::vector<uint8_t> good = encodeReplay(replay);
+    const std::vector<uint8_t> good = encodeReplayVersion1(replay);
     std::vector<uint8_t> truncated(good.begin(), good.end() - 5);
     std::vector<uint8_t> damaged = good;
     damaged[damaged.size() / 2] ^= 0x40;
+    const std::vector<uint8_t> finished = encodeReplay(replay);
+    const std::vector<uint8_t> headerOnly(finished.begin(), finished.begin() + 30);
+    // A crafted file with a sound checksum whose match would play for days.
+    Replay endless = replay;
+    endless.frames.assign(50000000, replayFrame(0, 1));
+    const std::vector<uint8_t> huge = encodeReplay(endless);
+    ASSERT_LT(huge.size(), 200u);
     struct Case {
         const char* name;
         std::string bytes;
@@ -304,6 +319,8 @@ TEST(Replay, BadFilesStopWithOneLineAndExitCode2) {
         {"damaged.bkr", std::string(damaged.begin(), damaged.end()), "damaged"},
         {"foreign.bkr", "\x89PNG\r\n\x1a\nnot a replay at all", "not a Brummelikasto replay"},
         {"empty.bkr", "", "cut short"},
+        {"header-only.bkr", std::string(headerOnly.begin(), headerOnly.end()), "cut short before its first frames"},
+        {"endless.bkr", std::string(huge.begin(), huge.end()), "50000000 frames are more than a five-minute match"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,40 +333,193 @@ TEST(Replay, BadFilesStopWithOneLineAndExitCode2) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
         EXPECT_TRUE(run.out.empty()) << "nothing starts: " << run.describe();
     }
-    e2e::GameRun missing = watch(dir + "/missing.bkr");
-    EXPECT_EQ(missing.exitCode, 2) << missing.describe();
-    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.describe();
+    // Paths that are no file: nothing waits for a FIFO's writer.
+    ASSERT_EQ(mkfifo((dir + "/fifo.bkr").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder.bkr");
+    struct NotAFile {
+        const char* name;
+        const char* says;
+    };
+    for (const NotAFile& c : {NotAFile{"fifo.bkr", "a FIFO, not a replay file"},
+                              NotAFile{"folder.bkr", "a folder, not a replay file"},
+                              NotAFile{"missing.bkr", "cannot read"}}) {
+        SCOPED_TRACE(c.name);
+        e2e::RunOptions options = withArgs({"--replay", dir + "/" + c.name});
+        options.script = false;
+        options.timeoutSeconds = 20;
+        e2e::GameRun run = e2e::runScript("", options);
+        ASSERT_TRUE(run.exitedNormally) << run.describe();
+        EXPECT_EQ(run.exitCode, 2) << run.describe();
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.describe();
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+    }
     removeUnlessKept(dir);
 }
 
-TEST(Replay, ARecordFolderThatCannotBeMadeStopsAtTheStart) {
+// Before anything is played: a folder that cannot be made, or that takes no
+// new file (even for root).
+TEST(Replay, ARecordFolderThatCannotBeUsedStopsAtTheStart) {
     const std::string dir = e2e::makeTempDir("brummelikasto-bad");
     ASSERT_TRUE(e2e::writeTextFile(dir + "/file", "in the way"));
-    Script s = toMainMenu();
-    s.quit(3000);
-    e2e::GameRun run = e2e::runScript(s, withArgs({"--record", dir + "/file/records"}));
-    ASSERT_TRUE(run.exitedNormally) << run.describe();
-    EXPECT_EQ(run.exitCode, 2) << run.describe();
-    EXPECT_EQ(run.err.rfind("brummelikasto: --record " + dir + "/file/records: cannot make the folder", 0), 0u)
-        << run.describe();
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+    struct Case {
+        std::string folder;
+        const char* says;
+    };
+    const Case cases[] = {
+        {dir + "/file/records", "cannot make the folder"},
+        {"/proc/self", "cannot write there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Script s = toMainMenu();
+        s.quit(3000);
+        e2e::GameRun run = e2e::runScript(s, withArgs({"--record", c.folder}));
+        ASSERT_TRUE(run.exitedNormally) << run.describe();
+        EXPECT_EQ(run.exitCode, 2) << run.describe();
+        EXPECT_EQ(run.err.rfind("brummelikasto: --record " + c.folder + ": " + c.says, 0), 0u) << run.describe();
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+        EXPECT_TRUE(run.out.empty()) << "nothing starts: " << run.describe();
+    }
     removeUnlessKept(dir);
 }
 
-// A folder that takes no new file (even for root): the match is not saved,
-// the game says so on one line and goes on.
-TEST(Replay, AReplayThatCannotBeSavedDoesNotEndTheGame) {
+// A match of long random play into the recording folder; its key script.
+Script longMatch(uint64_t& start) {
+    Script s = toMainMenu();
+    start = intoMatch(s, menuReadyAt);
+    playAtRandom(s, start, start + 290000, 9);
+    s.quit(start + 320000);
+    return s;
+}
+
+// The size of the one replay file in the folder, 0 while there is none.
+uintmax_t replaySize(const std::string& dir) {
+    const std::vector<std::string> files = replayFiles(dir);
+    std::error_code ec;
+    return files.size() == 1 ? std::filesystem::file_size(files[0], ec) : 0;
+}
+
+bool isPrefix(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// Killed during a recorded match in any way, the game leaves a replay of
+// the match up to then: SIGTERM and SIGINT end it like closing the window
+// (the file finished, the match closed), SIGKILL leaves the frames of all
+// but the last second, which play back as an incomplete recording.
+TEST(Replay, AGameKilledDuringAMatchLeavesTheMatchSoFar) {
+    uint64_t start = 0;
+    const Script s = longMatch(start);
+    const std::string fullRecords = e2e::makeTempDir("brummelikasto-records");
+    e2e::GameRun full = e2e::runScript(s, withArgs({"--record", fullRecords, "--frame-log", "frames.log"}));
+    ASSERT_EQ(full.exitCode, 0) << full.describe();
+    const std::vector<std::string> allFrames = readLines(full.path("frames.log"));
+    ASSERT_GT(allFrames.size(), 17000u);
+
+    for (int sig : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string records = e2e::makeTempDir("brummelikasto-records");
+        e2e::RunOptions options = withArgs({"--record", records});
+        bool sent = false;
+        options.duringRun = [&](pid_t pid) {
+            if (sent || replaySize(records) <= 1200) return;  // well into the match
+            kill(pid, sig);
+            sent = true;
+        };
+        e2e::GameRun killed = e2e::runScript(s, options);
+        const std::vector<std::string> files = replayFiles(records);
+        ASSERT_EQ(files.size(), 1u) << killed.describe();
+        Replay replay;
+        std::string error;
+        ASSERT_TRUE(readReplayFile(files[0], replay, error)) << error;
+        if (sig == SIGKILL) {
+            EXPECT_EQ(killed.signal, SIGKILL) << killed.describe();
+            EXPECT_FALSE(replay.complete);
+        } else {
+            ASSERT_TRUE(killed.exitedNormally) << killed.describe();
+            EXPECT_EQ(killed.exitCode, 0) << killed.describe();
+            EXPECT_TRUE(replay.complete);
+            EXPECT_EQ(replay.outcome, MatchOutcome::Closed);
+        }
+
+        e2e::GameRun watched = watch(files[0]);
+        ASSERT_TRUE(watched.exitedNormally) << watched.describe();
+        EXPECT_EQ(watched.exitCode, 0) << watched.describe();
+        EXPECT_NE(watched.out.find(sig == SIGKILL ? "an incomplete recording" : "closed, as recorded"),
+                  std::string::npos)
+            << watched.describe();
+        const std::vector<std::string> shown = readLines(watched.path("frames.log"));
+        EXPECT_GT(shown.size(), 1000u) << "minutes of the match";
+        EXPECT_LT(shown.size(), allFrames.size() - 1000u);
+        EXPECT_TRUE(isPrefix(shown, allFrames)) << "the frames of the match as it was played";
+        removeUnlessKept(records);
+    }
+    removeUnlessKept(fullRecords);
+}
+
+// A disk that fills up during the match (here a limit on the size of the
+// game's files, put on once the match runs and taken off again once the
+// game has said so): the game plays on, tells after the match in a message
+// box and on the console that the replay could not be saved, and the frames
+// written before stay readable.
+TEST(Replay, ADiskThatFillsUpIsToldAndTheMatchSoFarStaysReadable) {
+    const std::string records = e2e::makeTempDir("brummelikasto-records");
     Script s = toMainMenu();
     const uint64_t start = intoMatch(s, menuReadyAt);
-    pauseAndLeave(s, start + 2000);
-    s.shot(start + 5000, "menu.png");
-    s.quit(start + 5100);
-    e2e::GameRun run = e2e::runScript(s, withArgs({"--record", "/proc/self"}));
+    playAtRandom(s, start, start + 150000, 12);
+    pauseAndLeave(s, start + 151000);
+    // The box waits for a key; virtual time leaves the test a while to see
+    // the console line and lift the limit before the shot.
+    s.shot(start + 300000, "box.png");
+    s.press(start + 301000, "ENTER");
+    s.shot(start + 304000, "menu.png");
+    s.quit(start + 304100);
+    e2e::RunOptions options = withArgs({"--record", records});
+    enum { Before, Limited, Lifted } stage = Before;
+    options.duringRun = [&](pid_t pid) {
+        const rlim_t none = RLIM_INFINITY;
+        if (stage == Before && replaySize(records) > 600) {
+            const struct rlimit limit = {static_cast<rlim_t>(replaySize(records) + 100), none};
+            ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+            stage = Limited;
+        } else if (stage == Limited && e2e::readTextFile("/proc/" + std::to_string(pid) + "/fd/2").find("cannot save") !=
+                                           std::string::npos) {
+            const struct rlimit limit = {none, none};
+            ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+            stage = Lifted;
+        }
+    };
+    e2e::GameRun run = e2e::runScript(s, options);
     ASSERT_TRUE(run.exitedNormally) << run.describe();
     EXPECT_EQ(run.exitCode, 0) << run.describe();
-    EXPECT_NE(run.err.find("cannot save the replay"), std::string::npos) << run.describe();
+    ASSERT_EQ(stage, Lifted) << run.describe();
+    EXPECT_NE(run.err.find("cannot save the replay: "), std::string::npos) << run.describe();
+    EXPECT_NE(run.err.find("File too large (the match up to then stays readable)"), std::string::npos)
+        << run.describe();
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+
+    const Shot box = run.shot("box.png");
+    ASSERT_TRUE(box.ok) << run.describe();
+    const std::string_view lines[3] = {"UUSINNAN TALLENNUS KESKEYTYI:"_cp437, "LEVY ON TÄYNNÄ."_cp437,
+                                       "OTTELUN ALKU ON TALLESSA."_cp437};
+    // Where the box puts its lines: 10 in from its left, which is half its
+    // width (the first line's and 20) left of the middle.
+    const int left = 160 - roundHalfEven((messageBoxLineWidth(lines[0]) + 20) / 2.0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(e2e::textWithShadowAt(box, left + 10, 100 - 20 + 4 + 12 * k, lines[k], 8, 15)) << lines[k];
     EXPECT_TRUE(run.shot("menu.png").ok) << "the game went on to the main menu";
+
+    const std::vector<std::string> files = replayFiles(records);
+    ASSERT_EQ(files.size(), 1u);
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(readReplayFile(files[0], replay, error)) << error;
+    EXPECT_FALSE(replay.complete);
+    EXPECT_GT(replay.frames.size(), 60u * 30u) << "half a minute at least";
+    e2e::GameRun watched = watch(files[0]);
+    EXPECT_EQ(watched.exitCode, 0) << watched.describe();
+    EXPECT_NE(watched.out.find("an incomplete recording"), std::string::npos) << watched.describe();
+    removeUnlessKept(records);
 }
 
 }  // namespace

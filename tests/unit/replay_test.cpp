@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <regex>
 #include <string>
@@ -23,6 +25,7 @@
 #include "match/replay.h"
 #include "match/tables.h"
 #include "platform/headless.h"
+#include "replay_expect.h"
 #include "temp_folder.h"
 
 namespace {
@@ -55,38 +58,6 @@ Replay sample() {
     return r;
 }
 
-void expectSame(const Replay& a, const Replay& b) {
-    EXPECT_EQ(a.arena, b.arena);
-    EXPECT_EQ(a.paddle[1], b.paddle[1]);
-    EXPECT_EQ(a.paddle[2], b.paddle[2]);
-    EXPECT_EQ(a.options.showShadows, b.options.showShadows);
-    EXPECT_EQ(a.options.goalKick, b.options.goalKick);
-    EXPECT_EQ(a.options.showClock, b.options.showClock);
-    EXPECT_EQ(a.options.showReferee, b.options.showReferee);
-    EXPECT_EQ(a.options.showPaddles, b.options.showPaddles);
-    EXPECT_EQ(a.name[1], b.name[1]);
-    EXPECT_EQ(a.name[2], b.name[2]);
-    EXPECT_EQ(a.fps, b.fps);
-    EXPECT_EQ(a.lastSecond, b.lastSecond);
-    EXPECT_EQ(a.paddleFrictionCount, b.paddleFrictionCount);
-    EXPECT_EQ(a.ballRollCount, b.ballRollCount);
-    for (int p = 1; p <= 2; ++p) {
-        EXPECT_EQ(a.catchHeld[p], b.catchHeld[p]) << p;
-        EXPECT_EQ(a.carrying[p], b.carrying[p]) << p;
-    }
-    EXPECT_EQ(a.flickerPosition, b.flickerPosition);
-    EXPECT_EQ(a.frames, b.frames);
-    EXPECT_EQ(a.seeds, b.seeds);
-    ASSERT_EQ(a.randomStates.size(), b.randomStates.size());
-    for (std::size_t i = 0; i < a.randomStates.size(); ++i) {
-        EXPECT_EQ(a.randomStates[i].frame, b.randomStates[i].frame);
-        EXPECT_EQ(a.randomStates[i].state, b.randomStates[i].state);
-    }
-    EXPECT_EQ(a.outcome, b.outcome);
-    EXPECT_EQ(a.score[1], b.score[1]);
-    EXPECT_EQ(a.score[2], b.score[2]);
-}
-
 std::string decodeError(const std::vector<uint8_t>& bytes) {
     Replay r;
     std::string error;
@@ -100,6 +71,11 @@ void fixChecksum(std::vector<uint8_t>& bytes) {
     for (int k = 0; k < 4; ++k) bytes[bytes.size() - 4 + k] = static_cast<uint8_t>(crc >> (8 * k));
 }
 
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 void put32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }
@@ -107,19 +83,93 @@ void put32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t v) {
 // Where the three counts stand in an encoded replay.
 std::size_t countsOffset(const Replay& r) { return 14 + 15 + 1 + r.name[1].size() + 1 + r.name[2].size(); }
 
-TEST(ReplayFile, EveryFieldSurvivesTheRoundTrip) {
+TEST(ReplayFile, EveryFieldSurvivesTheRoundTripInBothVersions) {
     const Replay original = sample();
-    const std::vector<uint8_t> bytes = encodeReplay(original);
-    Replay back;
-    std::string error;
-    ASSERT_TRUE(decodeReplay(bytes.data(), bytes.size(), back, error)) << error;
-    expectSame(back, original);
-    // The layout's fixed places.
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "BKREPLAY");
-    EXPECT_EQ(bytes[8] | (bytes[9] << 8), replayFormatVersion);
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const std::vector<uint8_t> bytes = version == 1 ? encodeReplayVersion1(original) : encodeReplay(original);
+        Replay back;
+        std::string error;
+        ASSERT_TRUE(decodeReplay(bytes.data(), bytes.size(), back, error)) << error;
+        expectSameReplay(back, original);
+        EXPECT_TRUE(back.complete);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "BKREPLAY");
+        EXPECT_EQ(bytes[8] | (bytes[9] << 8), version);
+    }
+    // Version 1's fixed places.
+    const std::vector<uint8_t> bytes = encodeReplayVersion1(original);
     EXPECT_EQ(static_cast<std::size_t>(bytes[10] | (bytes[11] << 8) | (bytes[12] << 16) | (bytes[13] << 24)),
               bytes.size());
     EXPECT_EQ(bytes.size(), countsOffset(original) + 12 + 3 * 2 + 2 * 4 + 2 * 12 + 4);
+    // Every way a match can end survives, closing the game included.
+    for (MatchOutcome outcome : {MatchOutcome::TimeUp, MatchOutcome::Quit, MatchOutcome::Closed}) {
+        Replay r = sample();
+        r.outcome = outcome;
+        const std::vector<uint8_t> file = encodeReplay(r);
+        Replay back;
+        std::string error;
+        ASSERT_TRUE(decodeReplay(file.data(), file.size(), back, error)) << error;
+        EXPECT_EQ(back.outcome, outcome);
+    }
+}
+
+// Frames as a match gives them: one clock second after another, the keys
+// held for a while, now and then a second seen twice or skipped.
+std::vector<uint16_t> matchLikeFrames(std::size_t count, uint32_t seed) {
+    std::vector<uint16_t> frames;
+    uint32_t x = seed;
+    auto next = [&x](uint32_t n) {
+        x = x * 1664525u + 1013904223u;
+        return (x >> 16) % n;
+    };
+    uint16_t keys = 0, second = 17;
+    while (frames.size() < count) {
+        const uint32_t held = 1 + next(200);
+        for (uint32_t k = 0; k < held && frames.size() < count; ++k) {
+            if (frames.size() % 60 == 59) second = static_cast<uint16_t>((second + (next(50) == 0 ? 7 : 1)) % 60);
+            frames.push_back(replayFrame(keys, second));
+        }
+        keys = static_cast<uint16_t>(next(8) == 0 ? next(1024) : keys ^ (1u << next(10)));
+    }
+    return frames;
+}
+
+TEST(ReplayFile, RunsOfFramesOfEveryKindSurvive) {
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> frames;
+    };
+    std::vector<uint16_t> longRuns(300, replayFrame(0x3FF, 5));
+    longRuns.insert(longRuns.end(), 40000, replayFrame(0x3FF, 6));  // past the one-byte count
+    longRuns.insert(longRuns.end(), 20, replayFrame(0x001, 6));     // past the two-byte count
+    const Case cases[] = {
+        {"one frame", {replayFrame(0, 0)}},
+        {"the clock wrapping round", {replayFrame(1, 58), replayFrame(1, 59), replayFrame(1, 0), replayFrame(2, 1)}},
+        {"seconds that jump and repeat", {replayFrame(7, 3), replayFrame(7, 40), replayFrame(8, 40), replayFrame(8, 40),
+                                          replayFrame(8, 39), replayFrame(0x3FF, 41)}},
+        {"long runs", longRuns},
+        {"five minutes of play", matchLikeFrames(18000, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Replay r = sample();
+        r.fps = 1000;
+        r.frames = c.frames;
+        r.randomStates.clear();
+        const std::vector<uint8_t> bytes = encodeReplay(r);
+        Replay back;
+        std::string error;
+        ASSERT_TRUE(decodeReplay(bytes.data(), bytes.size(), back, error)) << error;
+        EXPECT_EQ(back.frames, r.frames);
+    }
+}
+
+TEST(ReplayFile, AFiveMinuteMatchTakesAFewKilobytes) {
+    Replay r = sample();
+    r.fps = 60;
+    r.randomStates.clear();
+    r.frames = matchLikeFrames(18000, 11);
+    EXPECT_LE(encodeReplay(r).size(), 4096u);
 }
 
 uint8_t keyOf(const PlayerKeys& keys, uint8_t actionBit) {
@@ -177,15 +227,67 @@ TEST(ReplayFile, ActionBitsKeepTheOrderOfThePlayersKeys) {
     EXPECT_EQ(replayFrameSecond(frame), 59);
 }
 
-TEST(ReplayFile, EveryShortenedFileIsCutShort) {
-    const std::vector<uint8_t> bytes = encodeReplay(sample());
+TEST(ReplayFile, EveryShortenedVersion1FileIsCutShort) {
+    const std::vector<uint8_t> bytes = encodeReplayVersion1(sample());
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
         EXPECT_NE(decodeError(part).find("cut short"), std::string::npos) << n << ": " << decodeError(part);
     }
 }
 
-TEST(ReplayFile, ForeignDamagedAndInconsistentFilesAreRefused) {
+// A file written as the match goes and cut at any byte (the game killed, a
+// disk that filled up) reads as the recording up to its last whole block.
+TEST(ReplayFile, AStreamCutAnywhereReadsUpToItsLastWholeBlock) {
+    const TempFolder temp;
+    Replay r = sample();
+    r.randomStates.clear();
+    const std::vector<uint16_t> frames = matchLikeFrames(400, 5);
+    r.frames.clear();
+    r.seeds = {7};
+    ReplayStream stream;
+    std::string error;
+    ASSERT_TRUE(replayStreamOpen(stream, temp.path().string(), r, error)) << error;
+    std::vector<std::size_t> blockEnds;  // file size after each append, and frames in it
+    std::vector<std::size_t> framesAt;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        r.frames.push_back(frames[i]);
+        if (i % 97 == 3) r.seeds.push_back(static_cast<uint32_t>(i));
+        if (i % 60 == 59 || i + 1 == frames.size()) {
+            ASSERT_TRUE(replayStreamAppend(stream, r, error)) << error;
+            blockEnds.push_back(std::filesystem::file_size(stream.path));
+            framesAt.push_back(r.frames.size());
+        }
+    }
+    const std::string path = stream.path;
+    const std::vector<uint8_t> unfinished = fileBytes(path);
+    ASSERT_TRUE(replayStreamFinish(stream, r, error)) << error;
+    Replay finished;
+    ASSERT_TRUE(readReplayFile(path, finished, error)) << error;
+    expectSameReplay(finished, r);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_LT(std::filesystem::file_size(path), unfinished.size()) << "the finished file is the compact one";
+
+    for (std::size_t n = 0; n <= unfinished.size(); ++n) {
+        SCOPED_TRACE(n);
+        Replay back;
+        const bool read = decodeReplay(unfinished.data(), n, back, error);
+        std::size_t whole = 0;  // blocks whole in the first n bytes
+        while (whole < blockEnds.size() && blockEnds[whole] <= n) ++whole;
+        if (whole == 0) {
+            ASSERT_FALSE(read);
+            EXPECT_NE(error.find("cut short"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(read) << error;
+        EXPECT_FALSE(back.complete);
+        EXPECT_EQ(back.outcome, MatchOutcome::Closed);
+        ASSERT_EQ(back.frames.size(), framesAt[whole - 1]);
+        EXPECT_TRUE(std::equal(back.frames.begin(), back.frames.end(), r.frames.begin()));
+        EXPECT_EQ(back.seeds.front(), 7u);
+    }
+}
+
+TEST(ReplayFile, ForeignDamagedAndInconsistentVersion1FilesAreRefused) {
     const Replay r = sample();
     const std::size_t counts = countsOffset(r);
     struct Case {
@@ -195,7 +297,7 @@ TEST(ReplayFile, ForeignDamagedAndInconsistentFilesAreRefused) {
     };
     const Case cases[] = {
         {"another format", [](auto& b) { b[0] = 'P'; }, "not a Brummelikasto replay"},
-        {"a later version", [](auto& b) { b[8] = 2; }, "version 2 is not supported"},
+        {"a later version", [](auto& b) { b[8] = 3; }, "version 3 is not supported"},
         {"bytes appended", [](auto& b) { b.push_back(0); }, "1 bytes past its end"},
         {"a length too small for a replay",
          [](auto& b) {
@@ -214,7 +316,7 @@ TEST(ReplayFile, ForeignDamagedAndInconsistentFilesAreRefused) {
         {"counts that leave bytes over", [counts](auto& b) { put32(b, counts, 1); }, "4 stray bytes"},
         {"an unknown end",
          [](auto& b) {
-             b[26] = 2;
+             b[26] = 3;
              fixChecksum(b);
          },
          "ends in an unknown way"},
@@ -226,7 +328,49 @@ TEST(ReplayFile, ForeignDamagedAndInconsistentFilesAreRefused) {
          "unknown option bits"},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> bytes = encodeReplay(r);
+        std::vector<uint8_t> bytes = encodeReplayVersion1(r);
+        c.change(bytes);
+        EXPECT_NE(decodeError(bytes).find(c.says), std::string::npos) << c.what << ": " << decodeError(bytes);
+    }
+}
+
+TEST(ReplayFile, DamagedVersion2FilesAreRefused) {
+    const Replay r = sample();
+    const std::vector<uint8_t> good = encodeReplay(r);
+    // The header: magic, version, 12 bytes, the names, its checksum; then the
+    // block of frames, then the end block (kind, length 5, content, checksum).
+    const std::size_t blocks = 10 + 12 + 1 + r.name[1].size() + 1 + r.name[2].size() + 4;
+    const std::size_t endBlock = good.size() - 11;
+    ASSERT_EQ(good[blocks], 'F');
+    ASSERT_EQ(good[endBlock], 'E');
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a changed header", [](auto& b) { b[11] ^= 1; }, "header's checksum does not match"},
+        {"a changed frame", [blocks](auto& b) { b[blocks + 5] ^= 1; }, "a block's checksum does not match"},
+        {"an unknown block", [blocks](auto& b) { b[blocks] = 'Q'; }, "an unknown block"},
+        {"a changed score", [endBlock](auto& b) { b[endBlock + 3] ^= 1; }, "its checksum does not match"},
+        {"bytes after the end", [](auto& b) { b.push_back(0); }, "1 bytes past its end"},
+        {"an end that counts other frames",
+         [endBlock](auto& b) {
+             b[endBlock + 5] ^= 1;
+             fixChecksum(b);
+         },
+         "its end does not match its frames"},
+        {"an unknown end",
+         [endBlock](auto& b) {
+             b[endBlock + 2] = 3;
+             fixChecksum(b);
+         },
+         "ends in an unknown way"},
+        {"the header alone", [blocks](auto& b) { b.resize(blocks); }, "cut short before its first frames"},
+        {"half a header", [](auto& b) { b.resize(16); }, "cut short within its header"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
         c.change(bytes);
         EXPECT_NE(decodeError(bytes).find(c.says), std::string::npos) << c.what << ": " << decodeError(bytes);
     }
@@ -251,13 +395,34 @@ TEST(ReplayFile, ValuesTheGameNeverWritesAreRefused) {
         {"no kick-off", [](Replay& r) { r.seeds.clear(); }, "no kick-off"},
         {"random states out of order", [](Replay& r) { r.randomStates[1].frame = 0; }, "out of order"},
         {"a random state after the last frame", [](Replay& r) { r.randomStates[1].frame = 3; }, "out of order"},
+        // A file of millions of frames would play for days.
+        {"more frames than five minutes at the pace",
+         [](Replay& r) {
+             r.fps = 60;
+             r.frames.assign(replayFrameLimit(60) + 1, replayFrame(0, 1));
+         },
+         "18813 frames are more than a five-minute match at 60 frames per second"},
+        {"more frames than five minutes unpaced",
+         [](Replay& r) {
+             r.fps = 0;
+             r.frames.assign(replayFrameLimit(0) + 1, replayFrame(0, 1));
+         },
+         "frames are more than a five-minute match at 0 frames"},
     };
-    for (const Case& c : cases) {
-        Replay r = sample();
-        c.change(r);
-        const std::vector<uint8_t> bytes = encodeReplay(r);
-        EXPECT_NE(decodeError(bytes).find(c.says), std::string::npos) << c.what << ": " << decodeError(bytes);
-    }
+    for (const Case& c : cases)
+        for (int version : {1, 2}) {
+            Replay r = sample();
+            c.change(r);
+            const std::vector<uint8_t> bytes = version == 1 ? encodeReplayVersion1(r) : encodeReplay(r);
+            EXPECT_NE(decodeError(bytes).find(c.says), std::string::npos)
+                << c.what << " in version " << version << ": " << decodeError(bytes);
+        }
+    // The most frames a match can have are taken.
+    Replay r = sample();
+    r.fps = 60;
+    r.randomStates.clear();
+    r.frames.assign(replayFrameLimit(60), replayFrame(0, 1));
+    EXPECT_EQ(decodeError(encodeReplay(r)), "(accepted)");
 }
 
 TEST(ReplayFile, FilesGetNewNamesAndAreNeverReplaced) {
@@ -277,7 +442,7 @@ TEST(ReplayFile, FilesGetNewNamesAndAreNeverReplaced) {
         Replay back;
         std::string error;
         ASSERT_TRUE(readReplayFile(path, back, error)) << error;
-        expectSame(back, r);
+        expectSameReplay(back, r);
     }
     EXPECT_NE(paths[0], paths[1]);
     EXPECT_NE(paths[1], paths[2]);
@@ -583,13 +748,22 @@ TEST(ReplayCommandLine, OptionsAreReadAndCheckedTogether) {
         {{"--replay"}, "--replay needs a file name"},
         {{"--frame-log", "f.log"}, "--frame-log needs --headless"},
         {{"--record", "r", "--replay", "a.bkr"}, "cannot be used together"},
+        {{"--export-video", "a.mp4"}, "--export-video needs --replay FILE"},
+        {{"--replay", "a.bkr", "--export-video="}, "--export-video needs a file name"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(parseCommandLine(c.args, cl, error)) << c.says;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+    // An export renders without a window, at three times 320 x 240 unless told.
+    ASSERT_TRUE(parseCommandLine({"--replay", "a.bkr", "--export-video", "a.mp4"}, cl, error)) << error;
+    EXPECT_EQ(cl.videoPath, "a.mp4");
+    EXPECT_TRUE(cl.platform.headless);
+    EXPECT_EQ(cl.platform.scale, 3);
+    ASSERT_TRUE(parseCommandLine({"--scale", "2", "--replay", "a.bkr", "--export-video", "a.webm"}, cl, error)) << error;
+    EXPECT_EQ(cl.platform.scale, 2);
     const std::string usage = usageText();
-    for (const char* option : {"--record", "--replay", "--frame-log", "F12"})
+    for (const char* option : {"--record", "--replay", "--export-video", "--frame-log", "F12"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -61,6 +61,25 @@ function startServer() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, served })));
 }
 
+// --- Replay files ---
+
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const b of bytes) {
+    crc ^= b;
+    for (let k = 0; k < 8; ++k) crc = crc & 1 ? 0xedb88320 ^ (crc >>> 1) : crc >>> 1;
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+// A finished replay file of the current version: its magic, version 2, an
+// end block before the checksum of the whole file.
+function finishedReplay(bytes) {
+  const n = bytes.length;
+  return n > 40 && bytes.subarray(0, 8).toString('latin1') === 'BKREPLAY' && bytes[8] === 2 && bytes[9] === 0 &&
+    bytes.readUInt32LE(n - 4) === crc32(bytes.subarray(0, n - 4)) && bytes.lastIndexOf(0x45, n - 8) > 30;
+}
+
 // --- Pictures ---
 
 // A 320 x 200 picture as the game decodes it: its palette (6-bit components
@@ -417,6 +436,15 @@ async function play(page, origin) {
   await waitFor('the main menu after the match', menuPanel(1), 15000);
   check('"POIS PELISTÄ" leaves the match for the main menu');
 
+  // The match's replay, downloaded through the page's button.
+  await page.waitForFunction(() => !document.getElementById('download').hidden, null, { timeout: 5000 });
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  const replay = fs.readFileSync(await download.path());
+  if (!/^match-\d{8}-\d{6}-\d+\.bkr$/.test(download.suggestedFilename()) || !finishedReplay(replay))
+    fail(`the download is not the finished replay of the match: ${download.suggestedFilename()}, ${replay.length} bytes`);
+  if ((await focused()) !== 'screen') fail('the download button kept the focus');
+  check(`the page offers the match's replay as a download (${replay.length} bytes, finished)`);
+
   // Alone against the computer: F1 opens the extras screen, player 2 becomes
   // "KONE: VAIKEA", and in the match it scores against a player who does
   // nothing (its score's digits change).
@@ -522,6 +550,29 @@ async function play(page, origin) {
   if (end.running || after[0] !== polls[0] || after[1] !== polls[1] || after[2] !== 0)
     fail(`the game still runs after its end: ${JSON.stringify({ end, polls, after })}`);
   check('after the end nothing of the game runs and no key is taken');
+
+  // The replay dropped onto the page: the page plays it back.
+  const said = [];
+  page.on('console', (message) => said.push(message.text()));
+  await Promise.all([page.waitForEvent('load'), page.evaluate((base64) => {
+    const bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], 'match.bkr'));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, replay.toString('base64'))]);
+  await page.waitForFunction(() => window.Module?.webPage?.running === true, null, { timeout: 20000 });
+  await waitFor('the match of the replay', (s) => !s.black() && inPitchPalette(s), 20000);
+  check('a replay dropped onto the page plays its match');
+  const until = Date.now() + 30000;
+  while (!said.some((line) => line.includes('as recorded'))) {
+    if (Date.now() > until) fail(`the replay did not end as recorded: ${said.join(' | ')}`);
+    await page.waitForTimeout(100);
+  }
+  check('the dropped replay ends as recorded');
+  await page.waitForTimeout(500);
+  await tap('Enter');
+  await page.waitForFunction(() => document.body.classList.contains('ended'), null, { timeout: 10000 });
+  check('after the replay\'s final score the page shows its closing state');
 }
 
 main().catch((error) => {
