@@ -113,6 +113,11 @@ void keepKeys() {
     write();
 }
 
+void keepFullscreen(bool on) {
+    store.kept.fullscreen = on;
+    write();
+}
+
 void keepArrows() {
     store.kept.arrows = extras.arrows;
     write();

@@ -20,6 +20,7 @@ void keepController(int player);
 void keepKeys();
 void keepSoundVolume(int volume);
 void keepArrows();
+void keepFullscreen(bool on);
 
 // The settings as they stand to be written, and the file's path (empty: none).
 const Settings& keptSettings();

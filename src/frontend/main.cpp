@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platformSetQuitHandler(quitAtOnce);
+    platformSetFullscreenHandler(keepFullscreen);
     if (watching) watchReplay();
     runGame();
 }

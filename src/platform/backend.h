@@ -15,6 +15,7 @@ struct PlatformShared {
     bool graphics = false;
     KeyByteHandler keyHandler = nullptr;
     QuitHandler quitHandler = nullptr;
+    FullscreenHandler fullscreenHandler = nullptr;
     bool quitting = false;
     bool matchRunning = false;  // platformSetMatchRunning
 };

@@ -179,3 +179,5 @@ const PlatformConfig& platformConfig() { return platformShared.config; }
 void platformFileKept(const std::string& path) {
     if (platformShared.live) liveKeepFile(path);
 }
+
+void platformSetFullscreenHandler(FullscreenHandler handler) { platformShared.fullscreenHandler = handler; }

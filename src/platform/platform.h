@@ -84,6 +84,10 @@ void platformConsoleError(std::string_view line);
 
 const PlatformConfig& platformConfig();
 
+// Called when the player switches full screen on (true) or off in the window.
+using FullscreenHandler = void (*)(bool on);
+void platformSetFullscreenHandler(FullscreenHandler handler);
+
 // A file the game keeps between runs (the settings) has been written; in the
 // browser the page keeps a copy in its storage.
 void platformFileKept(const std::string& path);

@@ -324,6 +324,8 @@ void toggleFullscreen() {
     bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     w.mustRedraw = true;
+    // The player chose: kept as a setting.
+    if (platformShared.fullscreenHandler) platformShared.fullscreenHandler(!full);
 }
 
 bool isAlt(int sc) { return sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT; }

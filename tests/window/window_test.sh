@@ -227,7 +227,7 @@ KEYS
         return
     fi
 
-    (cd "$work" && exec "$game" --data "$data" --scale 2) >"$work/game.out" 2>"$work/game.err" &
+    (cd "$work" && exec "$game" --data "$data" --config "$work/settings.toml" --scale 2) >"$work/game.out" 2>"$work/game.err" &
     pid=$!
     pids+=("$pid")
     if ! id=$(wait_for_window "$pid"); then
@@ -277,7 +277,7 @@ screen_size() {
 start_game() {
     local name=$1
     shift
-    (cd "$work" && exec "$game" --data "$data" "$@") >"$work/$name.out" 2>"$work/$name.err" &
+    (cd "$work" && exec "$game" --data "$data" --config "$work/$name.toml" "$@") >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
     pids+=("$pid")
     if ! id=$(wait_for_window "$pid"); then
@@ -320,9 +320,14 @@ phase_fullscreen() {
         fail "fullscreen: Alt+Enter left the window at ${WIDTH}x${HEIGHT}"
     fi
     check_picture windowed-logo "$id" "$data/logo.pcx"
+    # The player's switch is kept in the settings.
+    grep -q "^fullscreen = false" "$work/fullscreen.toml" ||
+        fail "fullscreen: Alt+Enter was not kept in the settings"
     xdotool key alt+Return
     sleep 0.7
     check_whole_screen "fullscreen after Alt+Enter twice"
+    grep -q "^fullscreen = true" "$work/fullscreen.toml" ||
+        fail "fullscreen: the second Alt+Enter was not kept in the settings"
     check_picture full-again-logo "$id" "$data/logo.pcx" --bars
     kill "$pid" 2>/dev/null || true
     wait_for_exit "$pid" 10
