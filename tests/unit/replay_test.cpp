@@ -232,6 +232,14 @@ TEST(ReplayFile, ForeignDamagedAndInconsistentFilesAreRefused) {
     }
 }
 
+TEST(ReplayFile, OneStrayByteBeforeTheChecksumIsRefusedEvenWithLengthAndChecksumFixed) {
+    std::vector<uint8_t> bytes = encodeReplay(sample());
+    bytes.insert(bytes.end() - 4, 0);
+    put32(bytes, 10, static_cast<uint32_t>(bytes.size()));
+    fixChecksum(bytes);
+    EXPECT_NE(decodeError(bytes).find("1 stray bytes before its checksum"), std::string::npos) << decodeError(bytes);
+}
+
 TEST(ReplayFile, ValuesTheGameNeverWritesAreRefused) {
     struct Case {
         const char* what;
