@@ -184,7 +184,9 @@ int main(int argc, char** argv) {
 
     std::printf("| pairing             | games | mean goal difference [95 %%]  | won drawn lost | goals  | ball still |\n");
     std::printf("|---------------------|-------|------------------------------|----------------|--------|------------|\n");
-    for (const auto& [a, b] : pairings) {
+    for (const auto& pairing : pairings) {
+        // Plain copies: clang before 16 refuses structured bindings in a lambda's capture.
+        const Kind a = pairing.first, b = pairing.second;
         std::vector<Result> results(static_cast<std::size_t>(matches));
         std::atomic<int> next{0};
         std::vector<std::thread> pool;
