@@ -314,6 +314,22 @@ async function play(page, origin) {
   await page.evaluate(() => document.getElementById('spacer').remove());
   check('Tab, Space, Backspace and the arrows reach the game without scrolling or moving the focus');
 
+  // A key pressed and released in one turn of the page's script, so both
+  // come between two polls of the game, still moves the bar.
+  const tapAtOnce = (code) => page.evaluate((key) => {
+    const screen = document.getElementById('screen');
+    for (const type of ['keydown', 'keyup']) screen.dispatchEvent(new KeyboardEvent(type, { code: key, bubbles: true }));
+  }, code);
+  // Each after a pause: a press during the menu's wait after a step is not
+  // a step, with a delay or without.
+  await page.waitForTimeout(300);
+  await tapAtOnce('ArrowDown');
+  await waitFor('the bar on the second item after a tap without delay', menuPanel(2), 3000);
+  await page.waitForTimeout(300);
+  await tapAtOnce('ArrowUp');
+  await waitFor('the bar back on the first item after a tap without delay', menuPanel(1), 3000);
+  check('a key pressed and released between two polls of the game still moves the bar');
+
   // The paddle shop: its still picture, the heading and the spinning paddle.
   await tap('Enter');
   const shop = await waitFor('the paddle shop', (s) =>
