@@ -322,12 +322,11 @@ async function play(page, origin) {
   }, code);
   // Each after a pause: a press during the menu's wait after a step is not
   // a step, with a delay or without.
-  await page.waitForTimeout(300);
-  await tapAtOnce('ArrowDown');
-  await waitFor('the bar on the second item after a tap without delay', menuPanel(2), 3000);
-  await page.waitForTimeout(300);
-  await tapAtOnce('ArrowUp');
-  await waitFor('the bar back on the first item after a tap without delay', menuPanel(1), 3000);
+  for (const [key, item] of [['ArrowDown', 2], ['ArrowUp', 1]]) {
+    await page.waitForTimeout(300);
+    await tapAtOnce(key);
+    await waitFor(`the bar on item ${item} after ${key} without delay`, menuPanel(item), 3000);
+  }
   check('a key pressed and released between two polls of the game still moves the bar');
 
   // The paddle shop: its still picture, the heading and the spinning paddle.
