@@ -4,7 +4,9 @@
 # UndefinedBehaviorSanitizer, the web page in headless Chromium, and a bounded
 # run of each fuzzer.
 # FUZZ_SECONDS sets the time per fuzzer (default 20; 0 skips fuzzing).
-set -euo pipefail
+# Prints one line per group of tests, the output of whatever failed in full,
+# and closes with "summary: N passed, N failed".
+set -uo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages cmake g++ make pkg-config libsdl2-dev libtomlplusplus-dev zlib1g-dev libgtest-dev libbenchmark-dev \
@@ -14,40 +16,86 @@ ensure_packages cmake g++ make pkg-config libsdl2-dev libtomlplusplus-dev zlib1g
 command -v npm >/dev/null || ensure_packages npm
 jobs=$(nproc)
 passed=0
+failed=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# Runs ctest with the given arguments and adds its count of passed tests.
-run_ctest() {
-    ctest "$@" | tee "$log"
-    local n
-    n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
-    passed=$((passed + ${n:-0}))
+
+# Runs a command with its output kept in the log; shows the output only
+# when the command fails, and counts that failure.
+quietly() {
+    local what=$1
+    shift
+    if "$@" >"$log" 2>&1; then return 0; fi
+    echo "$what: FAILED"
+    cat "$log"
+    failed=$((failed + 1))
+    return 1
 }
 
-echo "== build and test (release) =="
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
-run_ctest --preset default -j "$jobs"
+# Runs ctest with the given arguments: one line with its counts, and on a
+# failure ctest's report without the lines of the tests that passed.
+run_ctest() {
+    local group=$1
+    shift
+    local start=$SECONDS
+    ctest --output-on-failure "$@" >"$log" 2>&1
+    local status=$?
+    local counts ok bad
+    counts=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
+    if [ -n "$counts" ]; then
+        bad=${counts% *}
+        ok=$((${counts#* } - bad))
+    else
+        ok=0
+        bad=1
+    fi
+    [ "$status" -ne 0 ] && [ "$bad" -eq 0 ] && bad=1
+    passed=$((passed + ok))
+    failed=$((failed + bad))
+    echo "$group: $ok passed, $bad failed ($((SECONDS - start))s)"
+    if [ "$bad" -ne 0 ]; then
+        sed -E -e '/^ *Start +[0-9]+: /d' -e '/Test +#[0-9]+: .* Passed /d' \
+            -e '/Test +#[0-9]+: / s/ *\.{3,} */ /' "$log"
+    fi
+}
 
-echo "== build and test (address and undefined-behaviour sanitizers) =="
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j "$jobs"
-run_ctest --preset sanitize -j "$jobs" -LE window
+if quietly "release build" cmake --preset default && quietly "release build" cmake --build --preset default -j "$jobs"; then
+    run_ctest "release" --preset default -j "$jobs"
+fi
 
-echo "== the web page in headless Chromium =="
-./web/build.sh
-(cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund &&
-    timeout 240 node browser_test.mjs ../../build-web/site) | tee "$log"
-n=$(sed -n 's/^browser test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
-passed=$((passed + ${n:-0}))
+if quietly "sanitizer build" cmake --preset sanitize &&
+    quietly "sanitizer build" cmake --build --preset sanitize -j "$jobs"; then
+    run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE window
+fi
+
+if quietly "web page build" ./web/build.sh &&
+    quietly "web test packages" bash -c 'cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund'; then
+    start=$SECONDS
+    if (cd web/test && timeout 240 node browser_test.mjs ../../build-web/site) >"$log" 2>&1; then
+        n=$(sed -n 's/^browser test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
+        passed=$((passed + ${n:-0}))
+        echo "web page in headless Chromium: ${n:-0} checks passed ($((SECONDS - start))s)"
+    else
+        failed=$((failed + 1))
+        echo "web page in headless Chromium: FAILED"
+        cat "$log"
+    fi
+fi
 
 fuzz_seconds=${FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ] && [ -f fuzz/CMakeLists.txt ]; then
-    echo "== fuzzers (${fuzz_seconds}s each) =="
-    cmake --preset fuzz >/dev/null
-    cmake --build --preset fuzz -j "$jobs"
-    bash fuzz/run-fuzzers.sh build-fuzz "$fuzz_seconds" | tee "$log"
-    passed=$((passed + $(grep -c ': passed' "$log" || true)))
+    if quietly "fuzzer build" cmake --preset fuzz && quietly "fuzzer build" cmake --build --preset fuzz -j "$jobs"; then
+        bash fuzz/run-fuzzers.sh build-fuzz "$fuzz_seconds" >"$log" 2>&1
+        status=$?
+        ok=$(grep -c ': passed' "$log")
+        bad=$(grep -c ': FAILED' "$log")
+        [ "$status" -ne 0 ] && [ "$bad" -eq 0 ] && bad=1
+        passed=$((passed + ok))
+        failed=$((failed + bad))
+        echo "fuzzers (${fuzz_seconds}s each): $ok passed, $bad failed"
+        [ "$bad" -ne 0 ] && cat "$log"
+    fi
 fi
-echo "All tests passed."
-echo "summary: $passed passed, 0 failed"
+[ "$failed" -eq 0 ] && echo "All tests passed."
+echo "summary: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

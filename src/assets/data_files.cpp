@@ -1,7 +1,13 @@
 #include "assets/data_files.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <system_error>
+
+#include "common/cp437.h"
 
 #ifndef BRUMMELIKASTO_DATA_DIR
 #define BRUMMELIKASTO_DATA_DIR "data"
@@ -71,27 +77,93 @@ std::optional<std::filesystem::path> findDataFile(std::string_view name) {
     return std::nullopt;
 }
 
-bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& contents) {
+bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& contents, std::size_t limit) {
     contents.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        contents.resize(static_cast<std::size_t>(size));
-        std::size_t got = size > 0 ? std::fread(contents.data(), 1, contents.size(), file) : 0;
-        ok = got == contents.size() && std::ferror(file) == 0;
-        // A short read keeps the bytes it got.
-        if (!ok) contents.resize(got);
+    // Read in pieces up to the limit: the size the file claims is not trusted.
+    constexpr std::size_t piece = 64 * 1024;
+    bool ok = true;
+    while (contents.size() < limit) {
+        const std::size_t have = contents.size();
+        const std::size_t want = std::min(piece, limit - have);
+        contents.resize(have + want);
+        const std::size_t got = std::fread(contents.data() + have, 1, want, file);
+        contents.resize(have + got);
+        if (got < want) {
+            // A short read keeps the bytes it got.
+            ok = std::ferror(file) == 0;
+            break;
+        }
     }
     if (std::fclose(file) != 0) ok = false;
     return ok;
 }
 
-bool readDataFile(std::string_view name, std::vector<uint8_t>& contents) {
+namespace {
+
+// Why the last failed load of each named file failed, and where each name
+// was last found.
+std::map<std::string, std::string, std::less<>>& problems() {
+    static std::map<std::string, std::string, std::less<>> lines;
+    return lines;
+}
+std::map<std::string, std::filesystem::path, std::less<>>& foundAt() {
+    static std::map<std::string, std::filesystem::path, std::less<>> paths;
+    return paths;
+}
+
+std::string fullPath(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? path : absolute.lexically_normal()).string();
+}
+
+void setProblem(std::string_view name, const std::string& line) {
+    problems().insert_or_assign(std::string(name), cp437::fromUtf8(line));
+}
+
+void noteNotFound(std::string_view name) {
+    std::string line;
+    const std::vector<std::filesystem::path>& folders = folderList();
+    std::filesystem::path relative{std::string(name)};
+    if (name.empty() || relative.is_absolute() || folders.empty()) {
+        line = "data file \"" + std::string(name) + "\" not found";
+    } else {
+        line = fullPath(folders.front() / relative) + ": not found (folders searched:";
+        for (std::size_t i = 0; i < folders.size(); ++i) line += (i == 0 ? " " : ", ") + fullPath(folders[i]);
+        line += ")";
+    }
+    setProblem(name, line);
+}
+
+}  // namespace
+
+bool readDataFile(std::string_view name, std::vector<uint8_t>& contents, std::size_t limit) {
     contents.clear();
     std::optional<std::filesystem::path> path = findDataFile(name);
-    if (!path) return false;
-    return readWholeFile(*path, contents);
+    if (!path) {
+        noteNotFound(name);
+        return false;
+    }
+    foundAt().insert_or_assign(std::string(name), *path);
+    errno = 0;
+    if (!readWholeFile(*path, contents, limit)) {
+        const int error = errno;
+        setProblem(name, fullPath(*path) + ": " + (error != 0 ? std::strerror(error) : "read failed"));
+        return false;
+    }
+    problems().erase(std::string(name));
+    return true;
+}
+
+void noteDataFileProblem(std::string_view name, std::string_view reason) {
+    auto found = foundAt().find(name);
+    const std::string where = found != foundAt().end() ? fullPath(found->second) : std::string(name);
+    setProblem(name, where + ": " + std::string(reason));
+}
+
+std::string dataFileProblem(std::string_view name) {
+    auto found = problems().find(name);
+    return found != problems().end() ? found->second : std::string();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "assets/data_files.h"
@@ -46,10 +47,14 @@ bool loadFontBytes(const uint8_t* bytes, std::size_t size) {
 }
 
 FileLoad loadFont() {
+    // The glyphs come first; no font file is read beyond 64 KiB.
     std::vector<uint8_t> bytes;
-    bool ok = readDataFile("FONTIT.JEE", bytes);
-    if (!loadFontBytes(bytes.data(), bytes.size())) ok = false;
-    return ok ? FileLoad{} : FileLoad{"FONTIT.JEE"};
+    const bool read = readDataFile("FONTIT.JEE", bytes, 64 * 1024);
+    if (loadFontBytes(bytes.data(), bytes.size())) return read ? FileLoad{} : FileLoad{"FONTIT.JEE"};
+    if (read)
+        noteDataFileProblem("FONTIT.JEE", "too short: " + std::to_string(bytes.size()) + " bytes of the " +
+                                              std::to_string(fontSize) + " the font needs");
+    return {"FONTIT.JEE"};
 }
 
 GlyphInfo glyphFor(uint8_t ch) {

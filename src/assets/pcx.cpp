@@ -28,14 +28,20 @@ struct PcxLayout {
 
 uint16_t word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
-// The checks a picture must pass before anything is drawn.
-std::optional<PcxLayout> checkPcx(const uint8_t* file, std::size_t size) {
-    if (file == nullptr || size < framingSize) return std::nullopt;
-    if (file[1] != 5 || file[2] != 1) return std::nullopt;
-    if (file[size - paletteSize - 1] != paletteMarker) return std::nullopt;
+// The checks a picture must pass before anything is drawn; a failed check
+// leaves its reason in *reason when one is asked for.
+std::optional<PcxLayout> checkPcx(const uint8_t* file, std::size_t size, const char** reason = nullptr) {
+    auto refuse = [reason](const char* why) {
+        if (reason != nullptr) *reason = why;
+        return std::nullopt;
+    };
+    if (file == nullptr || size < framingSize) return refuse("too short for a PCX picture");
+    if (size > pcxFileLimit) return refuse("longer than any 320 x 200 PCX picture can be");
+    if (file[1] != 5 || file[2] != 1) return refuse("not a run-length PCX picture of version 5");
+    if (file[size - paletteSize - 1] != paletteMarker) return refuse("no 256-colour palette at its end");
     long lineCount = static_cast<long>(word(file + 10)) - static_cast<long>(word(file + 6)) + 1;
     std::size_t bytesPerLine = word(file + 66);
-    if (lineCount <= 0) return std::nullopt;
+    if (lineCount <= 0) return refuse("no lines of pixels");
     return PcxLayout{file + headerSize, size - framingSize, file + size - paletteSize, lineCount, bytesPerLine};
 }
 
@@ -101,15 +107,20 @@ PcxResult decodePcx(const uint8_t* file, std::size_t size, uint8_t* page, uint8_
 }
 
 PcxResult readPicture(std::string_view name, Page target) {
-    // A file that is there but cannot be opened counts as missing.
-    std::optional<std::filesystem::path> path = findDataFile(name);
-    if (!path || !canOpen(*path)) return PcxResult::Missing;
-
+    // One byte beyond the limit tells a longer file, which the checks refuse.
     std::vector<uint8_t> file;
-    if (!readWholeFile(*path, file)) return PcxResult::ReadFailed;
+    if (!readDataFile(name, file, pcxFileLimit + 1)) {
+        // A file that is there but cannot be opened counts as missing.
+        std::optional<std::filesystem::path> path = findDataFile(name);
+        return !path || !canOpen(*path) ? PcxResult::Missing : PcxResult::ReadFailed;
+    }
 
-    std::optional<PcxLayout> layout = checkPcx(file.data(), file.size());
-    if (!layout) return PcxResult::BadFormat;
+    const char* reason = "";
+    std::optional<PcxLayout> layout = checkPcx(file.data(), file.size(), &reason);
+    if (!layout) {
+        noteDataFileProblem(name, std::string("picture not drawn: ") + reason);
+        return PcxResult::BadFormat;
+    }
     uint8_t entries[paletteSize];
     shiftPalette(*layout, entries);
     setWholePalette(entries);

@@ -26,6 +26,12 @@ void fillTables() {
 
 }  // namespace
 
+void noteShortBooFile(std::string_view name, std::size_t size, int width, int height) {
+    const std::size_t need = 2 + static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    noteDataFileProblem(name, "too short: " + std::to_string(size) + " bytes of the " + std::to_string(need) + " a " +
+                                  std::to_string(width) + " x " + std::to_string(height) + " sprite needs");
+}
+
 FileLoad readPaddleSprite(int player, int paddleNumber) {
     if (player < 1 || player > 2) return {};
     const std::string name = numberedName("LAUTA", paddleNumber);

@@ -43,13 +43,21 @@ bool readBooBytes(const uint8_t* bytes, std::size_t size, int width, int height,
 
 // Reads a BOO file: 2 header bytes ignored, then height rows of width pixels,
 // each handed to put(x, y, value). A missing or short file hands over the
-// bytes it has; false then.
+// bytes it has; false then, with the reason kept for dataFileProblem.
+// No sprite file is read beyond this; the pixels come first and whatever
+// follows them is not looked at.
+inline constexpr std::size_t booFileLimit = 64 * 1024;
+
+// A sprite file that falls short of its pixels, as dataFileProblem tells it.
+void noteShortBooFile(std::string_view name, std::size_t size, int width, int height);
+
 template <class Put>
 bool readBooFile(std::string_view name, int width, int height, Put&& put) {
     std::vector<uint8_t> bytes;
-    bool ok = readDataFile(name, bytes);
-    if (!readBooBytes(bytes.data(), bytes.size(), width, height, put)) ok = false;
-    return ok;
+    const bool read = readDataFile(name, bytes, booFileLimit);
+    if (readBooBytes(bytes.data(), bytes.size(), width, height, put)) return read;
+    if (read) noteShortBooFile(name, bytes.size(), width, height);
+    return false;
 }
 
 // Loads the paddle sprite of the given paddle (LAUTA<n>.BOO) for the player;

@@ -22,4 +22,11 @@ std::string toUtf8(std::string_view text) {
     return out;
 }
 
+std::string fromUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) out += static_cast<char>(fromCodePoint(decodeUtf8(text.data(), text.size(), i)));
+    return out;
+}
+
 }  // namespace cp437

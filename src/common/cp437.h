@@ -60,6 +60,8 @@ inline constexpr auto stored = convert<Cs...>();
 
 // For texts that reach the terminal: CP437 bytes back to UTF-8.
 std::string toUtf8(std::string_view cp437Text);
+// And UTF-8 (file paths, say) to CP437, '?' for what the code page lacks.
+std::string fromUtf8(std::string_view utf8Text);
 
 }  // namespace cp437
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "assets/data_files.h"
 #include "assets/pcx.h"
 #include "assets/sprites.h"
 #include "common/cp437.h"
@@ -11,11 +12,15 @@
 
 namespace {
 
+// The game's message and the file's name, then the reason in English with
+// the file's full path.
 [[noreturn]] void stopWith(std::string_view message, std::string_view name) {
     setTextMode();
     removeKeyboard();
     platformConsoleError(message);
     platformConsoleError(name);
+    const std::string problem = dataFileProblem(name);
+    if (!problem.empty()) platformConsoleError(problem);
     platformExit(1);
 }
 
@@ -29,8 +34,11 @@ void loadPictureOrStop(std::string_view name, Page target) {
             stopOnMissingFile(name);
         case PcxResult::ReadFailed:
             stopWith("Tiedoston luku epäonnistui (I/O-virhe)."_cp437, name);
-        case PcxResult::Drawn:
         case PcxResult::BadFormat:
+            // Not drawn, and the game goes on; the console tells which picture.
+            platformConsoleError(dataFileProblem(name));
+            break;
+        case PcxResult::Drawn:
             break;
     }
 }

@@ -53,8 +53,8 @@ void drawPaddleTexts(int paddle) {
     drawStatBar(stats.shotSpeed, 157);
 }
 
-// The shop's keys for the choosing player: a person's own, or the
-// computer's, which browses to the paddle it wants and takes it after a
+// The shop's keys for the choosing player: a person's own left, right and
+// catch keys beside the arrows and Enter, or the computer's, which browses to the paddle it wants and takes it after a
 // moment on it, so that the person sees which one it took.
 struct ShopKeys {
     bool left, right, enter;
@@ -65,7 +65,9 @@ constexpr int computerLookFrames = 60;
 ShopKeys shopKeys(int player, int onOffer, bool busy, int& looked) {
     if (playerController[player] == Controller::Person) {
         looked = 0;
-        return {keyDown(scan::left), keyDown(scan::right), keyDown(scan::enter)};
+        const PlayerKeys& own = playerKeys[player];
+        return {keyDown(scan::left) || keyDown(own.left), keyDown(scan::right) || keyDown(own.right),
+                keyDown(scan::enter) || keyDown(own.grab)};
     }
     const int wanted = computerPaddleChoice(static_cast<ComputerLevel>(playerController[player]));
     if (busy) return {false, false, false};

@@ -325,6 +325,62 @@ TEST(PlaySequence, BothShopTurnsTheArenaSelectionAndTheMatch) {
 }
 
 
+// Beside the arrows and Enter, each player browses with the own left and
+// right keys and takes the paddle with the own catch key, on the own turn
+// only; the keys as they start and as chosen in the settings file.
+TEST(PlaySequence, EachPlayerChoosesWithTheOwnKeysOnTheOwnTurn) {
+    struct Case {
+        const char* what;
+        const char* settings;  // empty: the keys as they start
+        const char *take1, *left2, *right2, *take2;
+    };
+    const Case cases[] = {
+        {"the keys as they start", "", "P", "A", "D", "TAB"},
+        {"chosen keys", "[keys.player1]\ncatch = \"M\"\n[keys.player2]\nleft = \"J\"\nright = \"L\"\ncatch = \"SPACE\"\n",
+         "M", "J", "L", "SPACE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script s = toMainMenu();
+        tap(s, menuReadyAt, "ENTER");
+        // Player 2's keys on player 1's turn do nothing.
+        tap(s, 3000, c.right2);
+        tap(s, 3300, c.take2);
+        s.shot(3600, "p1_untouched.png");
+        tap(s, 3700, "RIGHT");
+        tap(s, 4300, c.take1);
+        s.shot(4900, "p2.png");
+        // Player 1's key on player 2's turn does nothing.
+        tap(s, 5000, c.take1);
+        tap(s, 5300, c.right2);
+        tap(s, 5600, c.right2);
+        tap(s, 5900, c.left2);
+        s.shot(6250, "p2_on_2.png");
+        tap(s, 6300, c.take2);
+        s.shot(7100, "arena.png");
+        tap(s, 7200, "ENTER");
+        s.shot(10500, "match.png");
+        s.quit(10600);
+        e2e::RunOptions options;
+        const std::string folder = e2e::makeTempDir();
+        if (*c.settings != 0) {
+            ASSERT_TRUE(e2e::writeTextFile(folder + "/settings.toml", c.settings));
+            options.extraArgs = {"--config", folder + "/settings.toml"};
+        }
+        e2e::GameRun run = e2e::runScript(s, options);
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(run.exitCode, 0) << run.describe();
+        expectShopScreen(run.shot("p1_untouched.png"), 1, "PELAAJA1");
+        expectShopScreen(run.shot("p2.png"), 1, "PELAAJA2");
+        expectShopScreen(run.shot("p2_on_2.png"), 2, "PELAAJA2");
+        expectArenaScreen(run.shot("arena.png"), 1);
+        const Shot match = run.shot("match.png");
+        ASSERT_TRUE(match.ok);
+        EXPECT_TRUE(paddleAt(match, 2, 2, 180));
+        EXPECT_TRUE(paddleAt(match, 2, 2, 190));
+    }
+}
+
 // A value of the options screens: "KYLLÄ" in 47 or "EI" in 8, centred on a
 // column, without shadow.
 void expectFlagValue(const Shot& shot, bool on, int column, int y) {

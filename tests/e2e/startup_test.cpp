@@ -379,6 +379,9 @@ TEST_P(MissingDataFile, StopsWithTheMessageAndTheName) {
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find("Tiedostoa ei löydy."), std::string::npos) << run.err;
     EXPECT_NE(e2e::lowerCase(run.err).find(e2e::lowerCase(m.file)), std::string::npos) << run.err;
+    // In English: where it was looked for, and the only folder --data searches.
+    const std::string says = e2e::lowerCase(data + "/" + m.file + ": not found (folders searched: " + data + ")\n");
+    EXPECT_NE(e2e::lowerCase(run.err).find(says), std::string::npos) << run.err;
     // Only the loading line reached the terminal: no control sequences.
     EXPECT_EQ(run.out, "\nOdotteles hetki kun ladataan krafiikkaa...\n");
     EXPECT_FALSE(e2e::hasEscapeSequence(run.out));

@@ -274,6 +274,44 @@ TEST_F(ArtworkTest, BallAndShadowsStandOutOnEveryPitch) {
     }
 }
 
+TEST_F(ArtworkTest, ScoreClockAndRefereeStayReadableOverEveryViewOfEveryPitch) {
+    // The match window shows pitch rows v to v + 199, v from 0 to 199, and
+    // writes white texts and its pictures at fixed places of the window.
+    struct Place {
+        const char* what;
+        int x1, y1, x2, y2;
+    };
+    const Place places[] = {
+        {"scores and paddle pictures", 2, 180, 50, 199},
+        {"clock", 275, 0, 319, 11},
+        {"referee", 292, 160, 319, 193},
+    };
+    const char* const stems[] = {"b", "i", "s", "h"};
+    for (const char* stem : stems) {
+        SCOPED_TRACE(stem);
+        const Picture top = loadPictureFile(std::string(stem) + "tausta1.pcx");
+        const Picture bottom = loadPictureFile(std::string(stem) + "tausta2.pcx");
+        double againstWhite[256];
+        for (int c = 0; c < 256; ++c) againstWhite[c] = contrast(top.palette, 15, c);
+        for (const Place& place : places) {
+            double least = 100;
+            int worstView = 0, worstX = 0, worstY = 0;
+            for (int v = 0; v <= 199; ++v)
+                for (int y = place.y1; y <= place.y2; ++y)
+                    for (int x = place.x1; x <= place.x2; ++x) {
+                        const int row = v + y;
+                        const uint8_t under = row < 200 ? top.at(x, row) : bottom.at(x, row - 200);
+                        if (againstWhite[under] < least) {
+                            least = againstWhite[under];
+                            worstView = v, worstX = x, worstY = y;
+                        }
+                    }
+            EXPECT_GE(least, 3.0) << place.what << ": white on the pitch at (" << worstX << ", " << worstY
+                                  << ") of the window with the view at row " << worstView;
+        }
+    }
+}
+
 TEST_F(ArtworkTest, PitchesLeaveTheShadowColourToTheShadows) {
     // Colour 4 on the match screen is always a shadow.
     for (const char* name : pictureNames) {

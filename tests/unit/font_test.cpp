@@ -153,6 +153,26 @@ TEST_F(DrawText, TextsRunningOffThePageAreClipped) {
     EXPECT_EQ(workPage[0 * 320 + 105], 15);
 }
 
+TEST_F(DrawText, TextAtTheFootOfAPageLeavesEveryOtherPageAlone) {
+    const Page drawn[] = {Page::Screen, Page::Work, Page::BackdropTop};
+    for (Page page : drawn) {
+        SCOPED_TRACE(static_cast<int>(page));
+        SetUp();
+        for (int x = 0; x < 6; ++x)
+            for (int y = 0; y < 8; ++y) glyphBank[glyphOffset(22, x, y)] = 0;  // W: a full block
+        drawText(100, 195, "W", 15, page);
+        int ink = 0;
+        for (std::size_t i = 0; i < pageSize; ++i) ink += pageData(page)[i] == 15;
+        EXPECT_EQ(ink, 6 * 5) << "rows 195 to 199";
+        for (Page other : {Page::Screen, Page::Work, Page::BackdropTop, Page::BackdropBottom}) {
+            if (other == page) continue;
+            int changed = 0;
+            for (std::size_t i = 0; i < pageSize; ++i) changed += pageData(other)[i] != 200;
+            EXPECT_EQ(changed, 0) << "page " << static_cast<int>(other);
+        }
+    }
+}
+
 class LoadFont : public ::testing::Test {
 protected:
     void SetUp() override { std::memset(glyphBank, 0xEE, bankSize); }

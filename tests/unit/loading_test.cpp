@@ -2,7 +2,9 @@
 // message and the file's name on standard error, exit code 1.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +31,16 @@ std::string stopText(std::string name) {
         pattern += c;
     }
     return pattern + "\n";
+}
+
+// Text as a pattern that matches only itself.
+std::string literally(const std::string& text) {
+    std::string pattern;
+    for (char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '/' && c != '_' && c != ':') pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
 }
 
 // A file that fails the picture format checks: loading it draws nothing and
@@ -72,6 +84,51 @@ TEST_F(LoadingDeathTest, AFailedPaddleSpriteStopsAtTheNextPictureWithTheFirstNam
     loadPaddleSpriteOrStopLater(1, 15);
     loadPaddleSpriteOrStopLater(1, 7);
     EXPECT_EXIT(loadPictureOrStop("logo.pcx", Page::Screen), ExitedWithCode(1), stopText("LAUTA16.BOO"));
+}
+
+// After the game's message and the name, one English line: the file's full
+// path and why it failed.
+TEST_F(LoadingDeathTest, TheStopSaysWhereTheFileIsAndWhatIsWrongWithIt) {
+    folder.write("logo.pcx", notAPicture);
+    const std::string at = fs::absolute(folder.path()).lexically_normal().string() + "/";
+    struct Case {
+        const char* what;
+        int paddle;
+        std::size_t size;  // of LAUTA<paddle>.BOO; 0: no such file
+        std::string says;
+    };
+    const Case cases[] = {
+        {"missing", 3, 0, at + "LAUTA3.BOO: not found (folders searched: " + at.substr(0, at.size() - 1) + ")"},
+        {"one byte short", 4, 2 + 30 * 8 - 1, at + "LAUTA4.BOO: too short: 241 bytes of the 242 a 30 x 8 sprite needs"},
+        {"only the header", 5, 2, at + "LAUTA5.BOO: too short: 2 bytes of the 242 a 30 x 8 sprite needs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "LAUTA" + std::to_string(c.paddle) + ".BOO";
+        if (c.size > 0) folder.write(name, Bytes(c.size, 7));
+        EXPECT_EXIT(
+            {
+                loadPaddleSpriteOrStopLater(1, c.paddle);
+                loadPictureOrStop("logo.pcx", Page::Screen);
+            },
+            ExitedWithCode(1), stopText(name) + literally(c.says) + "\n");
+    }
+    // As root every file opens; elsewhere a file without read permission.
+    folder.write("ohjeet.pcx", notAPicture);
+    fs::permissions(folder.path() / "ohjeet.pcx", fs::perms::none);
+    if (access((folder.path() / "ohjeet.pcx").c_str(), R_OK) != 0) {
+        EXPECT_EXIT(loadPictureOrStop("ohjeet.pcx", Page::Screen), ExitedWithCode(1),
+                    stopText("ohjeet.pcx") + literally(at + "ohjeet.pcx: Permission denied") + "\n");
+    }
+}
+
+TEST_F(LoadingDeathTest, APictureThatFailsItsChecksIsNamedOnTheConsoleAndPassedOver) {
+    folder.write("logo.pcx", notAPicture);
+    const std::string at = fs::absolute(folder.path()).lexically_normal().string() + "/";
+    ::testing::internal::CaptureStderr();
+    loadPictureOrStop("logo.pcx", Page::Screen);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              at + "logo.pcx: picture not drawn: not a run-length PCX picture of version 5\n");
 }
 
 // The start-up over the game's data files with some of them taken away.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,63 @@ TEST_F(LoadPicture, OneLineOfPictureLandsAtTheTop) {
     EXPECT_EQ(readPicture("logo.pcx", Page::Screen), PcxResult::Drawn);
     EXPECT_EQ(screenStore[0], 5);
     EXPECT_EQ(screenStore[1], 2);
+}
+
+// A picture whose run-length data is longer than its 64,000 pixels:
+// tests/fixtures/pictures/noise-imagemagick.pcx was written by ImageMagick
+// (`convert noise.ppm -type Palette PCX:noise-imagemagick.pcx`) from the
+// 256-colour picture below, in which a quarter of the pixels take two bytes.
+TEST_F(LoadPicture, APictureLongerThanItsPixelsWrittenByImageMagickLoadsPixelForPixel) {
+    std::ifstream in(fs::path(TEST_FIXTURE_DIR) / "pictures" / "noise-imagemagick.pcx", std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 128u + pageSize + 769u);
+    folder.write("logo.pcx", file);
+    ASSERT_EQ(readPicture("logo.pcx", Page::Screen), PcxResult::Drawn);
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int k = (x * 7 + y * 13 + ((x * y) >> 3)) & 255;
+            const uint8_t* shown = palette + 3 * screenStore[y * 320 + x];
+            wrong += shown[0] != (k & 63) || shown[1] != (k >> 6) * 21 || shown[2] != ((k * 5) & 63);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The file is read up to the longest a picture can be and no further; a
+// longer one fails the checks like any other bad picture.
+TEST_F(LoadPicture, AFileLongerThanAnyPictureFailsTheChecks) {
+    const Bytes pixels = testPicture();
+    const Bytes data = encodeLines(pixels.data(), 200, 320);
+    struct Case {
+        std::size_t size;
+        PcxResult result;
+    };
+    const Case cases[] = {{pcxFileLimit, PcxResult::Drawn}, {pcxFileLimit + 1, PcxResult::BadFormat}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Bytes padded = data;
+        padded.resize(c.size - 128 - 769, 0);  // beyond the 200 lines: never decoded
+        const Bytes file = pcxFile(padded);
+        ASSERT_EQ(file.size(), c.size);
+        folder.write("credits.pcx", file);
+        std::memset(screenStore, 2, pageSize);
+        EXPECT_EQ(readPicture("credits.pcx", Page::Screen), c.result);
+        EXPECT_EQ(decodePcx(file.data(), file.size(), backdropTop, palette), c.result);
+        EXPECT_EQ(std::memcmp(screenStore, pixels.data(), pageSize) == 0, c.result == PcxResult::Drawn);
+    }
+    EXPECT_NE(dataFileProblem("credits.pcx").find("credits.pcx: picture not drawn: longer than"), std::string::npos)
+        << dataFileProblem("credits.pcx");
+}
+
+TEST_F(LoadPicture, AReadStopsAtItsLimit) {
+    folder.write("ohjeet.pcx", Bytes(300000, 9));
+    Bytes contents;
+    ASSERT_TRUE(readDataFile("ohjeet.pcx", contents, 1000));
+    EXPECT_EQ(contents, Bytes(1000, 9));
+    ASSERT_TRUE(readDataFile("ohjeet.pcx", contents, 300001));
+    EXPECT_EQ(contents.size(), 300000u);
+    ASSERT_TRUE(readDataFile("ohjeet.pcx", contents));
+    EXPECT_EQ(contents.size(), 300000u);
 }
 
 }  // namespace

@@ -376,6 +376,15 @@ TEST(ReplayFile, DamagedVersion2FilesAreRefused) {
     }
 }
 
+// In the layout of version 1, whose length and checksum cover the whole file.
+TEST(ReplayFile, OneStrayByteBeforeTheChecksumIsRefusedEvenWithLengthAndChecksumFixed) {
+    std::vector<uint8_t> bytes = encodeReplayVersion1(sample());
+    bytes.insert(bytes.end() - 4, 0);
+    put32(bytes, 10, static_cast<uint32_t>(bytes.size()));
+    fixChecksum(bytes);
+    EXPECT_NE(decodeError(bytes).find("1 stray bytes before its checksum"), std::string::npos) << decodeError(bytes);
+}
+
 TEST(ReplayFile, ValuesTheGameNeverWritesAreRefused) {
     struct Case {
         const char* what;

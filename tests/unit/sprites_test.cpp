@@ -79,6 +79,16 @@ TEST_F(Sprites, ShortFileHandsOverWhatItHasAndFails) {
     EXPECT_FALSE(complete);
 }
 
+TEST_F(Sprites, AFileBeyondTheLimitStillGivesItsPixels) {
+    Bytes file = booFile(5, 70, 90);
+    file.resize(booFileLimit * 4, 0x99);  // the rest is never read
+    folder.write("RATA2.BOO", file);
+    auto got = read("RATA2.BOO", 70, 90);
+    EXPECT_EQ(got.size(), 70u * 90u);
+    for (auto& [at, v] : got) ASSERT_EQ(v, spritePixel(5, at.first, at.second));
+    EXPECT_TRUE(complete);
+}
+
 TEST_F(Sprites, MissingFileHandsOverNothingAndFails) {
     auto got = read("KELLO1.BOO", 9, 11);
     EXPECT_TRUE(got.empty());

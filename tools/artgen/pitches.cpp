@@ -471,15 +471,46 @@ Canvas forestClearing() {
     return c;
 }
 
+// sRGB relative luminance of a palette entry.
+double luminance(uint8_t c) {
+    static const double weight[3] = {0.2126, 0.7152, 0.0722};
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) {
+        double v = masterPalette()[c * 3 + k] / 255.0;
+        sum += weight[k] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+}
+
+// The match writes its white score, clock and referee over the left and
+// right edges of the window, and the window scrolls over the whole pitch:
+// lanes along both sides are kept dark enough for white on them, fading out
+// over a few columns into the field. Darker colours only, never the shadow's.
+void darkenSideLanes(Canvas& c) {
+    constexpr int lane = 50, fade = 8;
+    constexpr double brightest = 0.27;  // white on it keeps a contrast of 3:1 and more
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int inward = std::min(x, W - 1 - x) - lane;  // columns beyond the lane
+            if (inward > 0 && (inward >= fade || double(inward) / fade >= bayer(x, y))) continue;
+            uint8_t col = c.get(x, y);
+            // Brighter pixels stay a little brighter, so the lane keeps its texture.
+            const double most = brightest * (0.55 + 0.45 * std::min(1.0, luminance(col)));
+            for (int step = 0; step < 16 && luminance(col) > most; ++step) {
+                const uint8_t next = darker(col);
+                if (next == col || next == ShadowColour) break;
+                col = next;
+            }
+            c.set(x, y, col);
+        }
+}
+
 }  // namespace
 
 Canvas drawPitch(int arena) {
-    switch (arena) {
-        case 1: return stadium();
-        case 2: return iceHall();
-        case 3: return sportsHall();
-        default: return forestClearing();
-    }
+    Canvas c = arena == 1 ? stadium() : arena == 2 ? iceHall() : arena == 3 ? sportsHall() : forestClearing();
+    darkenSideLanes(c);
+    return c;
 }
 
 Canvas drawThumbnail(const Canvas& pitch) {

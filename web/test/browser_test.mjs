@@ -357,6 +357,21 @@ async function play(page, origin) {
   await page.evaluate(() => document.getElementById('spacer').remove());
   check('Tab, Space, Backspace and the arrows reach the game without scrolling or moving the focus');
 
+  // A key pressed and released in one turn of the page's script, so both
+  // come between two polls of the game, still moves the bar.
+  const tapAtOnce = (code) => page.evaluate((key) => {
+    const screen = document.getElementById('screen');
+    for (const type of ['keydown', 'keyup']) screen.dispatchEvent(new KeyboardEvent(type, { code: key, bubbles: true }));
+  }, code);
+  // Each after a pause: a press during the menu's wait after a step is not
+  // a step, with a delay or without.
+  for (const [key, item] of [['ArrowDown', 2], ['ArrowUp', 1]]) {
+    await page.waitForTimeout(300);
+    await tapAtOnce(key);
+    await waitFor(`the bar on item ${item} after ${key} without delay`, menuPanel(item), 3000);
+  }
+  check('a key pressed and released between two polls of the game still moves the bar');
+
   // The paddle shop: its still picture, the heading and the spinning paddle.
   await tap('Enter');
   const shop = await waitFor('the paddle shop', (s) =>
