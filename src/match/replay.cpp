@@ -552,7 +552,7 @@ bool decodeReplay(const uint8_t* data, std::size_t size, Replay& replay, std::st
 bool readReplayFile(const std::string& path, Replay& replay, std::string& error) {
     // Opened without waiting, so that a FIFO is refused rather than waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(error, "cannot read the replay");
+    if (fd < 0) return fail(error, std::string("cannot read the replay: ") + std::strerror(errno));
     struct stat st {};
     std::vector<uint8_t> bytes;
     std::string reason;

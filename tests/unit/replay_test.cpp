@@ -462,7 +462,7 @@ TEST(ReplayFile, FilesGetNewNamesAndAreNeverReplaced) {
     EXPECT_NE(error.find(folder + "/missing/match-"), std::string::npos) << error;
     Replay back;
     EXPECT_FALSE(readReplayFile(folder + "/missing/x.bkr", back, error));
-    EXPECT_EQ(error, "cannot read the replay");
+    EXPECT_EQ(error, "cannot read the replay: No such file or directory");
 }
 
 // --- Recording and playing back whole matches on the headless platform ---
@@ -804,7 +804,7 @@ TEST(ReplayCommandLine, AWatchedReplaySetsThePaceAndRunsThroughHeadless) {
     EXPECT_FALSE(config.keepRunningWithoutScript) << "the script ends the run";
 
     EXPECT_FALSE(loadReplayToWatch(folder + "/none.bkr", config, false, error));
-    EXPECT_EQ(error, folder + "/none.bkr: cannot read the replay");
+    EXPECT_EQ(error, folder + "/none.bkr: cannot read the replay: No such file or directory");
 
     EXPECT_TRUE(prepareRecordFolder(folder + "/a/b", error)) << error;
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/a/b"));
