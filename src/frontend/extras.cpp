@@ -1,10 +1,12 @@
 // The extras screen, "LISÄÄ": what the game offers beyond its own menus.
-// For now who plays each side: a person, or the computer at a level. Drawn
+// Who plays each side, a person or the computer at a level, and the sound's
+// volume, "POIS" (off) or 1/4 to 4/4. Drawn
 // like the options menus, on the shop picture in the game's panels.
 #include <string>
 #include <string_view>
 
 #include "assets/font.h"
+#include "audio/mixer.h"
 #include "common/cp437.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
@@ -40,6 +42,14 @@ Controller nextController(Controller c) {
     return Controller::Person;
 }
 
+// The volume's row: off in 8, a volume in 47.
+constexpr int soundItem = 3;
+
+std::string volumeText(uint8_t volume) {
+    if (volume == 0) return "POIS";
+    return std::to_string(volume) + "/" + std::to_string(soundMaxVolume);
+}
+
 }  // namespace
 
 std::string controllerText(Controller c) {
@@ -59,9 +69,15 @@ void runExtrasScreen() {
         drawShadowedText(centredX(159, textWidth("LISÄÄ"_cp437)), 40, "LISÄÄ"_cp437, 47);
         for (int p = 1; p <= 2; ++p)
             drawValue(controllerText(playerController[p]), playerController[p] != Controller::Person, p);
-        const uint8_t item = runMenu(menuX, menuY, "PELAAJA 1"_cp437, "PELAAJA 2"_cp437, "POIS"_cp437, "", "", 0);
+        drawValue(volumeText(soundVolume), soundVolume != 0, soundItem);
+        const uint8_t item =
+            runMenu(menuX, menuY, "PELAAJA 1"_cp437, "PELAAJA 2"_cp437, "ÄÄNET"_cp437, "POIS"_cp437, "", 0);
         if (item == 1 || item == 2) {
             playerController[item] = nextController(playerController[item]);
+            continue;
+        }
+        if (item == soundItem) {
+            soundVolume = static_cast<uint8_t>((soundVolume + 1) % (soundMaxVolume + 1));
             continue;
         }
         fadeToBlack();

@@ -22,6 +22,9 @@ struct PlatformConfig {
     uint32_t clockStartMs = 12u * 3600u * 1000u;  // headless: time of day at start
     bool keepRunningWithoutScript = false;  // headless: no script does not end the run at once
     std::string frameLogPath;  // headless: one checksum line per frame a match shows
+    bool sound = true;         // false: no audio device is opened (--no-sound)
+    std::string soundOutPath;  // headless: the mix of the whole run as a WAV file
+    std::string eventLogPath;  // headless: platformLogEvent lines with their virtual time
 };
 
 // Starts the chosen backend. On failure returns false with a one-line reason.
@@ -60,6 +63,11 @@ void platformSetKeyHandler(KeyByteHandler handler);
 // another screen has the keys (false): gamepads steer the paddles or work the
 // menus, and a headless frame log notes the match's frames.
 void platformSetMatchRunning(bool running);
+
+// A line for the headless event log (--event-log), stamped with the virtual
+// time in microseconds; elsewhere nothing.
+bool platformLoggingEvents();
+void platformLogEvent(std::string_view what);
 
 // Called when the user closes the window or a headless script ends; it runs
 // the game's restoring steps and ends the program.

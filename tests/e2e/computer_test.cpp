@@ -50,7 +50,7 @@ TEST(Computer, ChosenOnTheExtrasScreenItTakesAPaddleAndScores) {
     s.press(3600, "DOWN");
     for (uint64_t t : {3900, 4800, 5700}) s.press(t, "ENTER");  // IHMINEN, HELPPO, NORMAALI, VAIKEA
     s.shot(6500, "extras_hard.png");
-    s.press(6600, "DOWN").press(6900, "ENTER");                 // "POIS"
+    s.press(6600, "DOWN").press(6750, "DOWN").press(6900, "ENTER");  // past "ÄÄNET" to "POIS"
     s.shot(8500, "menu_again.png");
     s.press(8600, "ENTER");                                     // "ALOITA PELI"
     s.press(10000, "ENTER");                                    // player 1 takes paddle 1
@@ -80,8 +80,9 @@ TEST(Computer, ChosenOnTheExtrasScreenItTakesAPaddleAndScores) {
                     e2e::shadowedTextAt(extras, 159 - e2e::measuredWidth(std::string("LISÄÄ"_cp437)) / 2, 40, std::string("LISÄÄ"_cp437), 47));
         EXPECT_TRUE(e2e::textAt(extras, 25, 72, "PELAAJA 1", 248));
         EXPECT_TRUE(e2e::textAt(extras, 25, 82, "PELAAJA 2", 248));
-        EXPECT_TRUE(e2e::textAt(extras, 25, 92, "POIS", 248));
-        EXPECT_EQ(e2e::panelRingMismatches(extras, 20, 70, 170, 101), 0);
+        EXPECT_TRUE(e2e::textAt(extras, 25, 92, "ÄÄNET"_cp437, 248));
+        EXPECT_TRUE(e2e::textAt(extras, 25, 102, "POIS", 248));
+        EXPECT_EQ(e2e::panelRingMismatches(extras, 20, 70, 170, 111), 0);
         const Shot hard = run.shot("extras_hard.png");
         ASSERT_TRUE(hard.ok);
         const std::string value = "KONE: VAIKEA";
