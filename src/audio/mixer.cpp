@@ -6,7 +6,7 @@
 
 #include "audio/effects.h"
 
-std::atomic<uint8_t> soundVolume{3};
+std::atomic<uint8_t> soundVolume{4};
 std::atomic<bool> soundMuted{false};
 
 namespace {

@@ -166,8 +166,8 @@ TEST(Sound, AMatchIsHeardAsItHappens) {
         ASSERT_LT(std::abs(int{wav.samples[i]}), 32767) << "sample " << i;
 }
 
-// The extras screen's "ÄÄNET" row: 3/4 at start, Enter steps it to 4/4 and
-// then to "POIS", after which nothing of the game sounds.
+// The extras screen's "ÄÄNET" row: 4/4 at start, Enter steps it to "POIS",
+// after which nothing of the game sounds, and on to 1/4.
 TEST(Sound, TheVolumeOnTheExtrasScreenTurnsItOff) {
     Script s;
     s.press(500, "ENTER").press(1000, "SPACE");
@@ -175,32 +175,35 @@ TEST(Sound, TheVolumeOnTheExtrasScreenTurnsItOff) {
     s.press(3000, "DOWN").press(3300, "DOWN");
     s.shot(3600, "volume.png");
     s.press(3700, "ENTER");
-    s.shot(4600, "louder.png");
+    s.shot(4600, "off.png");
     s.press(4700, "ENTER");
-    s.shot(5600, "off.png");
-    s.press(5700, "DOWN").press(6000, "ENTER");  // "POIS"
-    s.press(8000, "ENTER");                       // "ALOITA PELI"
-    s.press(17000, "ENTER");                      // the first arena
-    s.quit(28000);
+    s.shot(5600, "quiet.png");
+    for (uint64_t t : {5700, 6700, 7700, 8700}) s.press(t, "ENTER");  // 2/4, 3/4, 4/4, POIS
+    s.press(9700, "DOWN").press(10000, "ENTER");  // "POIS"
+    s.press(12000, "ENTER");                      // "ALOITA PELI"
+    s.press(21000, "ENTER");                      // the first arena
+    s.quit(32000);
     const e2e::GameRun run = e2e::runScript(s, soundRun({"--player1", "kone:vaikea", "--player2", "kone:vaikea"}));
     ASSERT_TRUE(run.exitedNormally) << run.describe();
     const Wav wav = readWav(run.path("sound.wav"));
     ASSERT_TRUE(wav.ok);
-    const e2e::Shot volume = run.shot("volume.png"), louder = run.shot("louder.png"), off = run.shot("off.png");
-    ASSERT_TRUE(volume.ok && louder.ok && off.ok);
+    const e2e::Shot volume = run.shot("volume.png"), off = run.shot("off.png"), quiet = run.shot("quiet.png");
+    ASSERT_TRUE(volume.ok && off.ok && quiet.ok);
     EXPECT_TRUE(e2e::textAt(volume, 25, 92, "ÄÄNET"_cp437, 248));
     EXPECT_TRUE(e2e::textAt(volume, 25, 102, "POIS", 248));
     const auto valueAt = [](const e2e::Shot& shot, const std::string& text, uint8_t colour) {
         return e2e::textAt(shot, 245 - (e2e::measuredWidth(text) + 1) / 2, 92, text, colour) ||
                e2e::textAt(shot, 245 - e2e::measuredWidth(text) / 2, 92, text, colour);
     };
-    EXPECT_TRUE(valueAt(volume, "3/4", 47));
-    EXPECT_TRUE(valueAt(louder, "4/4", 47));
+    EXPECT_TRUE(valueAt(volume, "4/4", 47));
     EXPECT_TRUE(valueAt(off, "POIS", 8));
-    // The menu ticks sounded up to the second Enter; from then on a whole
-    // match of goals and kick-offs is silent.
-    EXPECT_FALSE(silent(wav, at(3000), at(4700)));
-    EXPECT_TRUE(silent(wav, at(4700 + 100), wav.samples.size()));
+    EXPECT_TRUE(valueAt(quiet, "1/4", 47));
+    // The menu ticks sound but while the volume is off; from the last
+    // "POIS" on a whole match of goals and kick-offs is silent.
+    EXPECT_FALSE(silent(wav, at(3000), at(3700)));
+    EXPECT_TRUE(silent(wav, at(3700 + 100), at(4700)));
+    EXPECT_FALSE(silent(wav, at(5700), at(5700 + 100)));
+    EXPECT_TRUE(silent(wav, at(8700 + 100), wav.samples.size()));
     const std::vector<Event> events = readEvents(run.path("events.txt"));
     EXPECT_GT(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.what == "kickoff"; }), 1);
 }

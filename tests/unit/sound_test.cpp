@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         soundClose();
-        soundVolume = 3;
+        soundVolume = soundMaxVolume;
         soundMuted = false;
     }
 };
