@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         std::atomic<int> next{0};
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
+            pool.emplace_back([&, a = a, b = b] {  // clang 14 cannot capture structured bindings
                 for (int k; (k = next++) < matches;)
                     results[static_cast<std::size_t>(k)] = playMatch(a, b, k % 2 == 0 ? 1 : 2, seed * 100003u + static_cast<uint32_t>(k));
             });
