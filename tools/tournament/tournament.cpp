@@ -184,12 +184,13 @@ int main(int argc, char** argv) {
 
     std::printf("| pairing             | games | mean goal difference [95 %%]  | won drawn lost | goals  | ball still |\n");
     std::printf("|---------------------|-------|------------------------------|----------------|--------|------------|\n");
-    for (const auto& [a, b] : pairings) {
+    for (const auto& pairing : pairings) {
+        const Kind a = pairing.first, b = pairing.second;
         std::vector<Result> results(static_cast<std::size_t>(matches));
         std::atomic<int> next{0};
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&, a = a, b = b] {  // clang 14 cannot capture structured bindings
+            pool.emplace_back([&] {
                 for (int k; (k = next++) < matches;)
                     results[static_cast<std::size_t>(k)] = playMatch(a, b, k % 2 == 0 ? 1 : 2, seed * 100003u + static_cast<uint32_t>(k));
             });
