@@ -3,8 +3,10 @@
 #include "dialogs/dialogs.h"
 
 #include <cstddef>
+#include <string>
 
 #include "assets/font.h"
+#include "audio/mixer.h"
 #include "common/random.h"
 #include "common/rounding.h"
 #include "display/keyboard.h"
@@ -22,6 +24,12 @@ constexpr uint8_t itemColour = 248;
 
 // Width assumed for a first character that the message box table lacks.
 constexpr int unknownFirstWidth = 5;
+
+// The menus' soft tick, noted in the headless event log as "- menu WHAT".
+void menuTick(Effect effect, const char* what) {
+    soundPlay(effect);
+    if (platformLoggingEvents()) platformLogEvent(std::string("- menu ") + what);
+}
 
 void plot(int x, int y, uint8_t colour) {
     if (x < 0 || x >= pageWidth || y < 0 || y >= pageHeight) return;
@@ -171,13 +179,16 @@ uint8_t runMenuOf(uint16_t x, uint16_t y, const std::string_view* items, int cou
         for (;;) {
             if (keyDown(scan::up) && menuSelection > 1) {
                 --menuSelection;
+                menuTick(Effect::MenuMove, "move");
                 break;
             }
             if (keyDown(scan::down) && menuSelection < count) {
                 ++menuSelection;
+                menuTick(Effect::MenuMove, "move");
                 break;
             }
             if (keyDown(scan::enter)) {
+                menuTick(Effect::MenuConfirm, "confirm");
                 platformWait(500);
                 return menuSelection;
             }

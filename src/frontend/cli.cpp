@@ -1,6 +1,7 @@
 #include "frontend/cli.h"
 
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -177,6 +178,16 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             out.platform.frameLogPath = value;
+        } else if (option == "--no-sound") {
+            if (!noValue()) return false;
+            out.platform.sound = false;
+        } else if (option == "--sound-out" || option == "--event-log") {
+            if (!takeValue("a file name")) return false;
+            if (value.empty()) {
+                error = option + " needs a file name";
+                return false;
+            }
+            (option == "--sound-out" ? out.platform.soundOutPath : out.platform.eventLogPath) = value;
         } else {
             error = "unknown option '" + args[i] + "' (see --help)";
             return false;
@@ -194,6 +205,12 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         error = "--defaults and --config cannot be used together";
         return false;
     }
+    for (const auto& [path, name] : {std::pair{&out.platform.soundOutPath, "--sound-out"},
+                                     std::pair{&out.platform.eventLogPath, "--event-log"}})
+        if (!path->empty() && !out.platform.headless) {
+            error = std::string(name) + " needs --headless";
+            return false;
+        }
     if (!out.recordFolder.empty() && !out.replayPath.empty()) {
         error = "--record and --replay cannot be used together";
         return false;
@@ -251,6 +268,10 @@ std::string usageText() {
            "                   .webm: VP9) at the replay's pace, 320N x 240N pixels for\n"
            "                   --scale N (default 3), without a window\n"
            "\n"
+           "Sound:\n"
+           "  --no-sound       no sound for this run (the volume is on the extras screen,\n"
+           "                   F1 on the main menu; M mutes and unmutes during a match)\n"
+           "\n"
            "In the window, F12 saves the screen as brummelikasto-NNNN.png in the current\n"
            "directory. Gamepads: the first plays player 1, the second player 2.\n"
            "\n"
@@ -265,6 +286,10 @@ std::string usageText() {
            "                   last command.\n"
            "  --clock HH:MM:SS time of day at the start (default 12:00:00)\n"
            "  --frame-log FILE write the checksum of every frame a match shows to FILE\n"
+           "  --sound-out FILE write the mix of the whole run, in virtual time, to FILE\n"
+           "                   (WAV, 48 kHz, mono, 16 bits)\n"
+           "  --event-log FILE write each match event and menu tick to FILE, one per line:\n"
+           "                   virtual microseconds, frame, what, player, value\n"
            "\n"
            "  --help           show this text\n"
            "  --version        show the version\n"

@@ -1,12 +1,14 @@
 // The extras screen, "LISÄÄ": what the game offers beyond its own menus:
 // who plays each side (a person, or the computer at a level), each player's
-// keys, and the arrows to paddles outside the picture. Drawn like the
-// options menus, on the shop picture in the game's panels.
+// keys, the arrows to paddles outside the picture, and the sound's volume
+// ("POIS", off, or 1/4 to 4/4). Drawn like the options menus, on the shop
+// picture in the game's panels.
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "assets/font.h"
+#include "audio/mixer.h"
 #include "common/cp437.h"
 #include "common/extras.h"
 #include "common/shared_state.h"
@@ -44,6 +46,12 @@ Controller nextController(Controller c) {
     return Controller::Person;
 }
 
+// The volume's text: off, or the step of the most.
+std::string volumeText(uint8_t volume) {
+    if (volume == 0) return "POIS";
+    return std::to_string(volume) + "/" + std::to_string(soundMaxVolume);
+}
+
 }  // namespace
 
 std::string controllerText(Controller c) {
@@ -57,9 +65,9 @@ std::string controllerText(Controller c) {
 }
 
 void runExtrasScreen() {
-    enum Row : uint8_t { Player1 = 1, Player2, Keys1, Keys2, Arrows, Back };
-    const std::string_view rows[] = {"PELAAJA 1"_cp437, "PELAAJA 2"_cp437, "NÄPPÄIMET 1"_cp437,
-                                     "NÄPPÄIMET 2"_cp437, "NUOLET"_cp437, "POIS"_cp437};
+    enum Row : uint8_t { Player1 = 1, Player2, Keys1, Keys2, Arrows, Sound, Back };
+    const std::string_view rows[] = {"PELAAJA 1"_cp437,   "PELAAJA 2"_cp437, "NÄPPÄIMET 1"_cp437, "NÄPPÄIMET 2"_cp437,
+                                     "NUOLET"_cp437, "ÄÄNET"_cp437,      "POIS"_cp437};
     constexpr int rowCount = static_cast<int>(std::size(rows));
     menuSelection = 1;
     for (;;) {
@@ -68,6 +76,7 @@ void runExtrasScreen() {
         for (int p = 1; p <= 2; ++p)
             drawValue(controllerText(playerController[p]), playerController[p] != Controller::Person, p);
         drawValue(extras.arrows ? "KYLLÄ"_cp437 : "EI", extras.arrows, Arrows);
+        drawValue(volumeText(soundVolume), soundVolume != 0, Sound);
         const uint8_t item = runMenuOf(menuX, menuY, rows, rowCount, 0, Back);
         switch (item) {
             case Player1:
@@ -83,6 +92,10 @@ void runExtrasScreen() {
             case Arrows:
                 extras.arrows = !extras.arrows;
                 keepArrows();
+                break;
+            case Sound:
+                soundVolume = static_cast<uint8_t>((soundVolume + 1) % (soundMaxVolume + 1));
+                keepSoundVolume(soundVolume);
                 break;
             default:
                 fadeToBlack();

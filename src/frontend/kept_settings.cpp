@@ -5,6 +5,7 @@
 #include <system_error>
 #include <filesystem>
 
+#include "audio/mixer.h"
 #include "common/extras.h"
 #include "common/log.h"
 #include "common/shared_state.h"
@@ -93,6 +94,7 @@ void applyKeptSettings() {
     playerName[2] = s.name[2];
     playerKeys[1] = s.keys[1];
     playerKeys[2] = s.keys[2];
+    soundVolume = static_cast<uint8_t>(s.soundVolume);
 }
 
 void keepOptionsAndNames() {

@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "ai/computer.h"
+#include "audio/match_sounds.h"
+#include "audio/mixer.h"
 #include "common/cp437.h"
 #include "common/log.h"
 #include "common/shared_state.h"
@@ -36,7 +38,14 @@ struct MatchLoop {
     Playback playback;
     bool leftByViewer = false;
     bool asRecorded = false;
+    // Sound: the frames heard, counted from the kick-off of the match.
+    MatchSounds sounds;
+    int64_t frame = 0;
+    bool muteKeyWasDown = false;
 };
+
+// M mutes and unmutes the sound during a match.
+constexpr uint8_t muteKey = scanCodeNamed("M");
 
 MatchLoop loop;
 
@@ -75,10 +84,34 @@ bool nextInput(FrameInput& input) {
     return true;
 }
 
+// The headless event log's line for each event of the frame.
+void logEvents(const FrameReport& report) {
+    if (!platformLoggingEvents()) return;
+    static constexpr const char* names[] = {"goal", "wall", "paddle", "catch", "shot", "kickoff", "second", "timeup"};
+    for (int i = 0; i < report.eventCount; ++i) {
+        const MatchEvent& e = report.events[i];
+        platformLogEvent(std::to_string(loop.frame) + " " + names[static_cast<int>(e.kind)] + " " +
+                         std::to_string(e.player) + " " + std::to_string(e.value));
+    }
+}
+
+void hear(const FrameReport& report) {
+    logEvents(report);
+    matchSoundsFollow(loop.sounds, loop.frame, report);
+}
+
 void follow(const FrameInput& input, const FrameReport& report) {
     recorderFrame(loop.recorder, input, report);
     if (playing()) playbackFollow(loop.playback, report);
     matchScreenFollow(matchScreen, report);
+    ++loop.frame;
+    hear(report);
+}
+
+void followMuteKey() {
+    const bool down = keyDown(muteKey);
+    if (down && !loop.muteKeyWasDown) soundMuted = !soundMuted;
+    loop.muteKeyWasDown = down;
 }
 
 // The replay file of the match is finished; a write that failed is told on
@@ -151,6 +184,9 @@ MatchOutcome runMatch() {
     const FrameReport start = startMatch(matchWorld, seed);
     if (playing()) playbackFollow(loop.playback, start);
     matchScreenFollow(matchScreen, start);
+    matchSoundsBegin(loop.sounds);
+    loop.frame = 0;
+    hear(start);
     if (!loop.folder.empty()) {
         recorderBegin(loop.recorder, matchWorld, matchScreen.flickerPosition, platformConfig().fps, seed, loop.folder);
         loop.outerQuit = platformQuitHandler();
@@ -170,6 +206,7 @@ MatchOutcome runMatch() {
         drawMatchFrame(matchWorld, matchScreen);
         copyPage(Page::Work, Page::Screen);
         platformPaceFrame();
+        followMuteKey();
 
         if (keyDown(playerKeys[1].pause) || keyDown(playerKeys[2].pause) || (playing() && keyDown(scan::esc))) {
             if (playing()) {

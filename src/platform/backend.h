@@ -32,11 +32,14 @@ constexpr uint8_t scaleComponent(uint8_t v) { return static_cast<uint8_t>((v * 2
 
 // The headless backend (headless.cpp).
 bool headlessStart(const PlatformConfig& config, std::string& error);
+void headlessStop();
 void headlessPoll();
 void headlessWait(uint32_t ms);
 void headlessPaceFrame();
 void headlessPresentIfChanged();
 uint32_t headlessTimeOfDayMs();
+bool headlessLoggingEvents();
+void headlessLogEvent(std::string_view what);
 // Local time of day from the machine's clock, milliseconds since midnight.
 uint32_t localTimeOfDayMs();
 

@@ -2,6 +2,7 @@
 // depends only on its script and start clock, so it repeats exactly.
 #include "platform/headless.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include "audio/mixer.h"
+#include "audio/wav_file.h"
 #include "common/key_codes.h"
 #include "common/log.h"
 #include "common/png.h"
@@ -47,7 +50,14 @@ struct HeadlessState {
     uint64_t paceFrames = 0;
     // The frame log: the checksum of every frame a match shows, one per line.
     std::FILE* frameLog = nullptr;
+    // The event log: platformLogEvent lines with their virtual time.
+    std::FILE* eventLog = nullptr;
+    // --sound-out: the mix, written as virtual time passes.
+    WavFile soundOut;
+    uint64_t mixedFrames = 0;
 };
+
+constexpr int soundOutRate = 48000;
 
 HeadlessState state;
 
@@ -237,6 +247,34 @@ void runCommand(const ScriptCommand& command) {
     }
 }
 
+// Mixes the sound up to the present virtual time: an effect asked for
+// at a moment starts at that moment's sample.
+void mixUpToNow() {
+    if (!state.soundOut.file) return;
+    const uint64_t due = state.nowUs * soundOutRate / 1000000;
+    float buffer[1024];
+    while (state.mixedFrames < due) {
+        const int n = static_cast<int>(std::min<uint64_t>(due - state.mixedFrames, 1024));
+        soundMix(buffer, n);
+        wavAppend(state.soundOut, buffer, n);
+        state.mixedFrames += static_cast<uint64_t>(n);
+    }
+}
+
+void closeFiles() {
+    mixUpToNow();
+    if (state.soundOut.file) {
+        wavEnd(state.soundOut);
+        soundClose();
+    }
+    state.mixedFrames = 0;
+    for (std::FILE** log : {&state.frameLog, &state.eventLog})
+        if (*log) {
+            std::fclose(*log);
+            *log = nullptr;
+        }
+}
+
 // Moves virtual time to targetUs, carrying out every command due on the way
 // at its own moment.
 void advanceTo(uint64_t targetUs) {
@@ -245,12 +283,14 @@ void advanceTo(uint64_t targetUs) {
         uint64_t atUs = command.atMs * 1000;
         if (atUs > targetUs) break;
         if (atUs > state.nowUs) state.nowUs = atUs;
+        mixUpToNow();
         ++state.nextCommand;
         runCommand(command);
         if (state.scripted && state.nextCommand == state.script.size()) platformRequestQuit();
     }
     if (state.scripted && state.script.empty() && !platformShared.quitting) platformRequestQuit();
     if (targetUs > state.nowUs) state.nowUs = targetUs;
+    mixUpToNow();
 }
 
 }  // namespace
@@ -265,6 +305,20 @@ bool headlessStart(const PlatformConfig& config, std::string& error) {
             error = config.frameLogPath + ": cannot write the frame log";
             return false;
         }
+    }
+    if (!config.eventLogPath.empty()) {
+        state.eventLog = std::fopen(config.eventLogPath.c_str(), "w");
+        if (!state.eventLog) {
+            error = config.eventLogPath + ": cannot write the event log";
+            return false;
+        }
+    }
+    if (!config.soundOutPath.empty() && config.sound) {
+        if (!wavBegin(state.soundOut, config.soundOutPath, soundOutRate)) {
+            error = config.soundOutPath + ": cannot write the sound";
+            return false;
+        }
+        soundOpen(soundOutRate);
     }
     if (config.scriptPath.empty()) {
         // Without a script nothing could ever press a key: the run ends at
@@ -281,6 +335,16 @@ bool headlessStart(const PlatformConfig& config, std::string& error) {
     }
     state.scripted = true;
     return true;
+}
+
+void headlessStop() { closeFiles(); }
+
+bool headlessLoggingEvents() { return state.eventLog != nullptr; }
+
+void headlessLogEvent(std::string_view what) {
+    if (!state.eventLog) return;
+    const std::string line(what);
+    std::fprintf(state.eventLog, "%llu %s\n", static_cast<unsigned long long>(state.nowUs), line.c_str());
 }
 
 void headlessPoll() {
@@ -323,10 +387,7 @@ uint32_t headlessTimeOfDayMs() { return static_cast<uint32_t>((state.clockBaseMs
 // --- headless.h ---
 
 void headlessReset(uint32_t clockMs) {
-    if (state.frameLog) {
-        std::fclose(state.frameLog);
-        state.frameLog = nullptr;
-    }
+    closeFiles();
     state.nowUs = 0;
     state.clockBaseMs = clockMs % dayMs;
     state.scripted = false;

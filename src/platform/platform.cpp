@@ -73,7 +73,10 @@ bool platformStart(const PlatformConfig& config, std::string& error) {
 }
 
 void platformStop() {
-    if (platformShared.live) liveStop();
+    if (platformShared.live)
+        liveStop();
+    else
+        headlessStop();
     platformShared.live = false;
 }
 
@@ -137,6 +140,12 @@ uint32_t platformTimeOfDayMs() {
 uint64_t platformElapsedMs() { return platformShared.live ? liveElapsedMs() : headlessNowMs(); }
 
 void platformSetKeyHandler(KeyByteHandler handler) { platformShared.keyHandler = handler; }
+
+bool platformLoggingEvents() { return !platformShared.live && headlessLoggingEvents(); }
+
+void platformLogEvent(std::string_view what) {
+    if (!platformShared.live) headlessLogEvent(what);
+}
 
 void platformSetQuitHandler(QuitHandler handler) { platformShared.quitHandler = handler; }
 

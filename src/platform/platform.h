@@ -23,6 +23,9 @@ struct PlatformConfig {
     bool keepRunningWithoutScript = false;  // headless: no script does not end the run at once
     std::string frameLogPath;  // headless: one checksum line per frame a match shows
     uint8_t firstPadPlayer = 1;  // the player (1 or 2) the first gamepad plays
+    bool sound = true;         // false: no audio device is opened (--no-sound)
+    std::string soundOutPath;  // headless: the mix of the whole run as a WAV file
+    std::string eventLogPath;  // headless: platformLogEvent lines with their virtual time
 };
 
 // Starts the chosen backend. On failure returns false with a one-line reason.
@@ -66,6 +69,10 @@ void platformSetMatchRunning(bool running);
 // (at platformPaceFrame while match frames run): a video export writes them.
 using MatchFrameSink = void (*)(const uint8_t* screen, const uint8_t* palette);
 void platformSetMatchFrameSink(MatchFrameSink sink);
+// A line for the headless event log (--event-log), stamped with the virtual
+// time in microseconds; elsewhere nothing.
+bool platformLoggingEvents();
+void platformLogEvent(std::string_view what);
 
 // Called when the user closes the window or a headless script ends; it runs
 // the game's restoring steps and ends the program.

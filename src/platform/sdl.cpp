@@ -26,6 +26,7 @@
 #include "platform/pads.h"
 #include "platform/present.h"
 #include "platform/screenshot.h"
+#include "platform/sdl_audio.h"
 #include "platform/sdl_hooks.h"
 #include "platform/sdl_pads.h"
 
@@ -564,6 +565,7 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
 #endif
     readRefreshRate();
     sdlPadsStart();
+    if (config.sound) sdlAudioStart();
     w.running = true;
     if (platformShared.graphics) liveSetGraphics(true);
     return true;
@@ -572,6 +574,7 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
 void liveStop() {
     if (!w.running) return;
     w.running = false;
+    sdlAudioStop();
     sdlPadsStop();
     destroyTextures();
     if (w.renderer) SDL_DestroyRenderer(w.renderer);

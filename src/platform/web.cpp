@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/mixer.h"
 #include "platform/backend.h"
 #include "platform/browser_keys.h"
 #include "platform/keymap.h"
@@ -26,6 +27,16 @@ void webPageShow(const uint32_t* pixels);
 void webPageClear();
 void webPageKeepFile(const char* path);
 int webPagePad(int slot, int32_t* out);
+void webPageWantSound();
+int webPageSoundRate();
+}
+
+// The page's audio node pulls the mix through this, between the main line's
+// sleeps.
+extern "C" EMSCRIPTEN_KEEPALIVE float* webSoundMix(int frames) {
+    static float buffer[4096];
+    soundMix(buffer, std::min(frames, 4096));
+    return buffer;
 }
 
 namespace {
@@ -65,6 +76,7 @@ struct Page {
     bool releaseLater[usageCount] = {};
     bool anyReleaseLater = false;
     bool padConnected[3] = {};  // by player
+    bool soundWanted = false;  // the mixer opens once the page's audio runs
 };
 
 Page page;
@@ -184,6 +196,8 @@ void pollPads() {
 }
 
 void handleEvents() {
+    if (page.soundWanted && !soundIsOpen())
+        if (int rate = webPageSoundRate()) soundOpen(rate);
     deliverLateReleases();
     pollPads();
     std::memset(page.pressedInBatch, 0, sizeof page.pressedInBatch);
@@ -215,11 +229,13 @@ void runUntil(double deadline) {
 
 // --- The live backend (backend.h) ---
 
-bool liveStart(const PlatformConfig&, std::string& error) {
+bool liveStart(const PlatformConfig& config, std::string& error) {
     if (!webPageStart()) {
         error = "the page has no canvas to draw on";
         return false;
     }
+    page.soundWanted = config.sound;
+    if (config.sound) webPageWantSound();
     page.running = true;
     page.startMs = nowMs();
     page.lastActivityMs = page.startMs;
@@ -238,6 +254,7 @@ void liveStop() {
     if (!page.running) return;
     page.running = false;
     webPageStop();
+    soundClose();
 }
 
 void liveSetGraphics(bool on) {

@@ -1,7 +1,9 @@
 // The browser half of the web backend (web.cpp): the page's canvas, its key
 // events and the animation-frame gate. Linked into the page's script with
 // --js-library; the game's main line calls these functions between its
-// sleeps, so nothing here ever calls back into the game.
+// sleeps, so nothing here calls back into the game but the page's sound,
+// whose Web Audio node pulls the mixer's samples (webSoundMix, which never
+// sleeps) while the main line sleeps.
 mergeInto(LibraryManager.library, {
   $webPage: {
     canvas: null,
@@ -14,9 +16,51 @@ mergeInto(LibraryManager.library, {
     polls: 0,          // calls from the main line, for the page's tests
     presents: 0,
     running: false,
+    // Sound: the audio context starts at the first key press, as browsers
+    // allow sound only after a gesture of the user.
+    soundWanted: false,
+    audio: null,
+    soundRate: 0,   // the context's sample rate once it runs
+    soundPulls: 0,  // buffers the page's node has pulled, for the tests
+    soundHeard: 0,  // of them, buffers that were not silent
   },
 
-  webPageStart__deps: ['$webPage'],
+  // One buffer of 1024 frames: about 21 ms at 48 kHz.
+  $webPageStartSound__deps: ['$webPage'],
+  $webPageStartSound: function() {
+    if (!webPage.soundWanted || webPage.audio) return;
+    webPage.soundWanted = false;
+    try {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      var audio = new Context({ sampleRate: 48000, latencyHint: 'interactive' });
+      var node = audio.createScriptProcessor(1024, 0, 1);
+      node.onaudioprocess = function(event) {
+        var out = event.outputBuffer.getChannelData(0);
+        var at = Module['_webSoundMix'](out.length) >> 2;
+        out.set(HEAPF32.subarray(at, at + out.length));
+        ++webPage.soundPulls;
+        for (var i = 0; i < out.length; ++i)
+          if (out[i] !== 0) {
+            ++webPage.soundHeard;
+            break;
+          }
+      };
+      node.connect(audio.destination);
+      if (audio.resume) audio.resume();
+      webPage.audio = audio;
+      webPage.soundRate = audio.sampleRate;
+    } catch (error) {
+      console.log('brummelikasto: no sound: ' + error.message);
+    }
+  },
+
+  webPageWantSound__deps: ['$webPage'],
+  webPageWantSound: function() { webPage.soundWanted = true; },
+
+  webPageSoundRate__deps: ['$webPage'],
+  webPageSoundRate: function() { return webPage.soundRate; },
+
+  webPageStart__deps: ['$webPage', '$webPageStartSound'],
   webPageStart: function() {
     var canvas = Module['canvas'] || document.getElementById('screen');
     var context = canvas && canvas.getContext ? canvas.getContext('2d', {alpha: false}) : null;
@@ -44,6 +88,7 @@ mergeInto(LibraryManager.library, {
       if (document.activeElement !== canvas) canvas.focus();
       // Auto-repeat changes nothing: the key is already down.
       if (kind === 1 && event.repeat) return;
+      if (kind === 1) webPageStartSound();
       webPage.events.push([kind, event.code]);
     }
     function releaseAll() { webPage.events.push([3, '']); }
@@ -68,6 +113,9 @@ mergeInto(LibraryManager.library, {
     webPage.listeners = [];
     webPage.events = [];
     webPage.running = false;
+    if (webPage.audio) webPage.audio.close();
+    webPage.audio = null;
+    webPage.soundRate = 0;
   },
 
   // The oldest queued event: its kind (0 when none is left), its code name

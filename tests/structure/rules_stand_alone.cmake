@@ -1,9 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when the match rules include, directly or through another header of
-# the project, anything of the keyboard, the platform, the screens or the
+# the project, anything of the keyboard, the platform, the screens, the sound or the
 # front end: the rules are a function of the match world and frame inputs.
 #   cmake -DSRC=<src folder> -DSOURCES="a.cpp;b.cpp" -P rules_stand_alone.cmake
-set(forbidden "^(display|platform|frontend|dialogs|assets)/")
+set(forbidden "^(display|platform|frontend|dialogs|assets|audio)/")
 set(queue ${SOURCES})
 set(seen "")
 set(failed FALSE)

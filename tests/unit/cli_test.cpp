@@ -19,6 +19,7 @@ TEST(CommandLine, DefaultsWithoutArguments) {
     EXPECT_TRUE(cl.platform.scriptPath.empty());
     EXPECT_EQ(cl.platform.clockStartMs, 12u * 3600u * 1000u);
     EXPECT_TRUE(cl.dataFolder.empty());
+    EXPECT_TRUE(cl.platform.sound);
     EXPECT_FALSE(cl.help);
     EXPECT_FALSE(cl.version);
 }
@@ -67,6 +68,14 @@ TEST(CommandLine, OptionsAreRead) {
         EXPECT_EQ(cl.platform.scale, std::stoi(scale));
     }
 
+    // Sound: off for one run; the headless mix and event log.
+    ASSERT_TRUE(parseCommandLine({"--no-sound"}, cl, error)) << error;
+    EXPECT_FALSE(cl.platform.sound);
+    ASSERT_TRUE(parseCommandLine({"--headless", "--sound-out", "a.wav", "--event-log=e.txt"}, cl, error)) << error;
+    EXPECT_TRUE(cl.platform.sound);
+    EXPECT_EQ(cl.platform.soundOutPath, "a.wav");
+    EXPECT_EQ(cl.platform.eventLogPath, "e.txt");
+
     ASSERT_TRUE(parseCommandLine({"--help"}, cl, error));
     EXPECT_TRUE(cl.help);
     ASSERT_TRUE(parseCommandLine({"--version"}, cl, error));
@@ -101,6 +110,10 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
         {{"--player1", "kone:mahdoton"}, "ihminen"},
         {{"--player1"}, "--player1"},
         {{"--arrows=1"}, "--arrows"},
+        {{"--sound-out", "a.wav"}, "--headless"},
+        {{"--event-log", "e.txt"}, "--headless"},
+        {{"--headless", "--sound-out"}, "--sound-out"},
+        {{"--no-sound=1"}, "--no-sound"},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -115,7 +128,7 @@ TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = usageText();
     for (const char* option :
          {"--headless", "--script", "--clock", "--scale", "--fullscreen", "--fps", "--arrows", "--data", "--help",
-          "--version", "--player1", "--player2", "--defaults", "--config"})
+          "--version", "--player1", "--player2", "--defaults", "--config", "--no-sound", "--sound-out", "--event-log"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -4,7 +4,9 @@
 # is not 4:3; a waiting window must cost next to no CPU; keys typed on the X
 # display must reach the game. Then the game itself: its logo, the greeting
 # boxes, the main menu compared with a headless run of the same keys, and
-# the way out through the menu. Last, under a window manager: full screen,
+# the way out through the menu, with sound through SDL's dummy audio driver;
+# the game on a machine with no audio device: a window, no stop, and one
+# line saying there is no sound. Last, under a window manager: full screen,
 # Alt+Enter, and a scale too large for the desktop.
 #
 #   window_test.sh GAME_BINARY DATA_DIR
@@ -206,6 +208,22 @@ phase_picture() {
 
 # --- Phase 2: the game -------------------------------------------------------
 
+# start_sounding_game NAME AUDIO_DRIVER: starts the game with SDL's audio driver, waits
+# for its window and checks its logo; sets the caller's pid and id.
+start_sounding_game() {
+    local name=$1 driver=$2
+    (cd "$work" && SDL_AUDIODRIVER=$driver exec "$game" --data "$data" --config "$work/$name.toml" --scale 2) \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    pid=$!
+    pids+=("$pid")
+    if ! id=$(wait_for_window "$pid"); then
+        fail "$name: no window: $(cat "$work/$name.err")"
+        return 1
+    fi
+    sleep 0.5
+    check_picture "$name-logo" "$id" "$data/logo.pcx"
+}
+
 phase_game() {
     local pid id
     # The same keys headless give the picture the window must show.
@@ -227,15 +245,7 @@ KEYS
         return
     fi
 
-    (cd "$work" && exec "$game" --data "$data" --config "$work/settings.toml" --scale 2) >"$work/game.out" 2>"$work/game.err" &
-    pid=$!
-    pids+=("$pid")
-    if ! id=$(wait_for_window "$pid"); then
-        fail "game: no window: $(cat "$work/game.err")"
-        return
-    fi
-    sleep 0.5
-    check_picture game-logo "$id" "$data/logo.pcx"
+    start_sounding_game game dummy || return
     sleep 1
     check_idle_cpu game-logo "$pid"
     give_focus "$id"
@@ -258,6 +268,9 @@ KEYS
     sleep 0.3
     xdotool key Return
     wait_for_exit "$pid" 10
+    if grep -q 'no sound' "$work/game.err"; then
+        fail "game: no sound through SDL's dummy audio driver: $(cat "$work/game.err")"
+    fi
     if [ "$exit_code" = 0 ]; then
         say "game: left through the menu with exit code 0"
     else
@@ -348,9 +361,22 @@ phase_fullscreen() {
     kill "$wm" 2>/dev/null || true
 }
 
+phase_no_sound_device() {
+    local pid id lines
+    start_sounding_game silent no-such-driver || return
+    lines=$(grep -c 'no sound' "$work/silent.err" || true)
+    if [ "$lines" = 1 ] && [ "$(wc -l <"$work/silent.err")" = 1 ]; then
+        say "no audio device: the game runs silently after one line: $(cat "$work/silent.err")"
+    else
+        fail "no audio device: expected one 'no sound' line, got: $(cat "$work/silent.err")"
+    fi
+    kill "$pid" 2>/dev/null || true
+}
+
 phase_picture
 if [ -x "$game" ] && [ -f "$data/logo.pcx" ] && [ -f "$data/kauppa.pcx" ]; then
     phase_game
+    phase_no_sound_device
     phase_fullscreen
 else
     fail "the game or its data is missing ($game, $data)"

@@ -2,7 +2,8 @@
 // 127.0.0.1, loads the page, presses keys as a player would (held for about
 // a tenth of a second) and checks the canvas pixels at each step, from the
 // logo through the greeting, the main menu, the paddle shop, the arena
-// selection and a match to the page's closing state after quitting.
+// selection and a match to the page's closing state after quitting; the
+// sound starts with the first key and is heard in the match.
 //
 //   node browser_test.mjs SITE_FOLDER
 //
@@ -300,7 +301,17 @@ async function play(page, origin) {
   // palette. The logo takes any key; a confirm key held on would close the
   // first box at once.
   const c = (index) => menu.palette[index];
+  const silentBefore = await page.evaluate(() => window.Module.webPage.audio === null);
   await tap('KeyA');
+  const sound = await page.evaluate(async () => {
+    const webPage = window.Module.webPage;
+    for (let k = 0; k < 50 && (!webPage.audio || webPage.audio.state !== 'running' || !webPage.soundPulls); ++k)
+      await new Promise((resolve) => setTimeout(resolve, 40));
+    return { state: webPage.audio?.state, rate: webPage.soundRate, pulls: webPage.soundPulls };
+  });
+  if (!silentBefore || sound.state !== 'running' || sound.rate <= 0 || sound.pulls === 0)
+    fail(`the sound did not start with the first key: ${JSON.stringify({ silentBefore, ...sound })}`);
+  check(`the first key starts the sound: an audio context at ${sound.rate} Hz pulls the mix`);
   await waitFor('the first greeting box', (s) =>
     s.allOf(0, 0, 319, 60, c(0)) && s.allOf(46, 84, 273, 84, c(248)) && s.allOf(47, 85, 272, 85, c(14)) &&
     s.allOf(47, 86, 47, 115, c(14)) && s.share(48, 86, 272, 115, (x, y) => s.is(x, y, c(12))) > 0.6);
@@ -435,6 +446,9 @@ async function play(page, origin) {
   const moved = await canvas();
   if (moved.sameAs(resting)) fail('the match screen did not change while the players steered');
   check('a match runs and the players steer');
+  const heard = await page.evaluate(() => window.Module.webPage.soundHeard);
+  if (heard === 0) fail('nothing was heard from the menus to the kick-off');
+  check(`the mix is heard in the page by the kick-off (${heard} buffers with sound)`);
   const p = (index) => pitch.palette[index];
   const pause = (item) => (s) =>
     s.allOf(98, 78, 251, 78, p(248)) && s.allOf(99, 79, 250, 79, p(14)) &&
