@@ -454,15 +454,19 @@ async function play(page, origin) {
     s.allOf(98, 78, 251, 78, p(248)) && s.allOf(99, 79, 250, 79, p(14)) &&
     s.share(101, 71 + 10 * item, 249, 80 + 10 * item, (x, y) =>
       [212, 213, 214, 248].some((i) => s.is(x, y, p(i)))) === 1;
-  await tap('Escape');
-  await waitFor('the pause menu', pause(1));
-  check('Esc pauses the match with its menu');
-  await page.waitForTimeout(150);
-  await tap('ArrowDown');
-  await waitFor('the bar on "POIS PELISTÄ"', pause(2), 3000);
-  await page.waitForTimeout(150);
-  await tap('Enter');
-  await waitFor('the main menu after the match', menuPanel(1), 15000);
+  // Esc, then "POIS PELISTÄ": out of the match to the main menu.
+  async function leaveMatch(onPause = () => {}) {
+    await tap('Escape');
+    await waitFor('the pause menu', pause(1));
+    onPause();
+    await page.waitForTimeout(150);
+    await tap('ArrowDown');
+    await waitFor('the bar on "POIS PELISTÄ"', pause(2), 3000);
+    await page.waitForTimeout(150);
+    await tap('Enter');
+    await waitFor('the main menu after the match', menuPanel(1), 15000);
+  }
+  await leaveMatch(() => check('Esc pauses the match with its menu'));
   check('"POIS PELISTÄ" leaves the match for the main menu');
 
   // The match's replay, downloaded through the page's button.
@@ -533,14 +537,7 @@ async function play(page, origin) {
   if (!atStart) fail('no score of player 2 at the start of the match');
   await waitFor('a goal by the computer', (s) => inPitchPalette(s) && digits(s) !== '' && digits(s) !== atStart, 90000);
   check('against a player who does nothing, the computer scores');
-  await tap('Escape');
-  await waitFor('the pause menu', pause(1));
-  await page.waitForTimeout(150);
-  await tap('ArrowDown');
-  await waitFor('the bar on "POIS PELISTÄ"', pause(2), 3000);
-  await page.waitForTimeout(150);
-  await tap('Enter');
-  await waitFor('the main menu after the match', menuPanel(1), 15000);
+  await leaveMatch();
 
   // Quitting: item 5, then "POIS HETI!".
   for (let item = 2; item <= 5; ++item) {
