@@ -94,8 +94,10 @@ uint8_t waitForKeyToBind() {
     }
 }
 
-// Whether the key already plays another action of either player.
+// Whether the key already plays another action of either player, or is M,
+// which mutes the sound during a match.
 bool taken(uint8_t code, int player, int row) {
+    if (code == scanCodeNamed("M")) return true;
     for (int p = 1; p <= 2; ++p)
         for (int r = Up; r <= Pause; ++r) {
             if (p == player && r == row) continue;

@@ -160,8 +160,9 @@ TEST(KeptSettings, KeysAreChosenOnTheKeysScreen) {
     s.shot(5500, "keys.png");
     s.press(5600, "ENTER").shot(6200, "waiting.png").press(6300, "I");  // "YLÖS": I
     s.press(7000, "DOWN").press(7300, "ENTER").press(8000, "W").shot(8200, "taken.png");  // "ALAS": W is player 2's
+    s.press(10500, "ENTER").press(11200, "M").shot(11400, "mute.png");                   // M mutes the sound
     s.down(9800, "A").down(9850, "D").shot(10000, "held.png").up(10100, "A").up(10100, "D");
-    s.quit(10800);
+    s.quit(12800);
     e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file}));
     ASSERT_EQ(run.exitCode, 0) << run.describe();
     const std::string value("PAINA NÄPPÄINTÄ"_cp437);
@@ -179,6 +180,7 @@ TEST(KeptSettings, KeysAreChosenOnTheKeysScreen) {
     const Shot taken = run.shot("taken.png");
     EXPECT_TRUE(valueAt(taken, 1, "I", 15));
     EXPECT_TRUE(valueAt(taken, 2, "VARATTU!", 47));
+    EXPECT_TRUE(valueAt(run.shot("mute.png"), 2, "VARATTU!", 47));
     const Shot held = run.shot("held.png");
     EXPECT_TRUE(e2e::textAt(held, 160 - e2e::measuredWidth("A D") / 2, 161, "A D", 15) ||
                 e2e::textAt(held, 159 - e2e::measuredWidth("A D") / 2, 161, "A D", 15));
