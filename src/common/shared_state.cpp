@@ -1,5 +1,7 @@
 #include "common/shared_state.h"
 
+#include <utility>
+
 Options options;
 uint8_t chosenArena = 1;
 uint8_t chosenPaddle[3] = {1, 1, 1};
@@ -10,6 +12,32 @@ PlayerKeys playerKeys[3] = {{0, 0, 0, 0, 0, 0}, originalKeys(1), originalKeys(2)
 PlayerKeys originalKeys(int player) {
     if (player == 1) return {72, 80, 75, 77, 25, 1};
     return {17, 31, 30, 32, 15, 1};
+}
+
+namespace {
+
+constexpr std::pair<const char*, Controller> controllerNames[] = {
+    {"ihminen", Controller::Person},
+    {"kone:helppo", Controller::Easy},
+    {"kone:normaali", Controller::Normal},
+    {"kone:vaikea", Controller::Hard},
+};
+
+}  // namespace
+
+const char* controllerName(Controller controller) {
+    for (const auto& [name, c] : controllerNames)
+        if (c == controller) return name;
+    return controllerNames[0].first;
+}
+
+bool controllerNamed(std::string_view name, Controller& controller) {
+    for (const auto& [text, c] : controllerNames)
+        if (name == text) {
+            controller = c;
+            return true;
+        }
+    return false;
 }
 
 std::string shownName(int player) {

@@ -24,6 +24,11 @@ enum class Controller : uint8_t { Person = 0, Easy = 1, Normal = 2, Hard = 3 };
 // playerController[1], playerController[2]: set on the extras screen or the
 // command line, kept for the whole run.
 extern Controller playerController[3];
+// A controller's name on the command line and in the settings file:
+// "ihminen", "kone:helppo", "kone:normaali" or "kone:vaikea"; and back,
+// false for a name that is none of them.
+const char* controllerName(Controller controller);
+bool controllerNamed(std::string_view name, Controller& controller);
 
 // The keys (set-1 codes, by their place on the keyboard) that play a
 // player's five match actions and pause the match.

@@ -31,20 +31,7 @@ bool parseClock(const std::string& text, uint32_t& ms) {
 // "ihminen", "kone:helppo", "kone:normaali" or "kone:vaikea", in any case.
 bool parseController(std::string text, Controller& controller) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    struct Named {
-        const char* name;
-        Controller controller;
-    };
-    constexpr Named names[] = {{"ihminen", Controller::Person},
-                               {"kone:helppo", Controller::Easy},
-                               {"kone:normaali", Controller::Normal},
-                               {"kone:vaikea", Controller::Hard}};
-    for (const Named& n : names)
-        if (text == n.name) {
-            controller = n.controller;
-            return true;
-        }
-    return false;
+    return controllerNamed(text, controller);
 }
 
 }  // namespace

@@ -24,11 +24,6 @@ namespace {
 constexpr int16_t menuX = 20, menuY = 70;
 constexpr int16_t valueColumn = 245;
 
-void drawShadowedText(int16_t x, int16_t y, std::string_view text, uint8_t colour) {
-    drawText(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), text, 0, Page::Screen);
-    drawText(x, y, text, colour, Page::Screen);
-}
-
 // The value of an item, centred on the value column at the item's row: a
 // person in 8, the computer in 47.
 void drawValue(std::string_view text, bool lit, int item) {
@@ -72,7 +67,7 @@ void runExtrasScreen() {
     menuSelection = 1;
     for (;;) {
         loadPictureOrStop("kauppa.pcx", Page::Screen);
-        drawShadowedText(centredX(159, textWidth("LISÄÄ"_cp437)), 40, "LISÄÄ"_cp437, 47);
+        drawShadowedText(centredX(159, textWidth("LISÄÄ"_cp437)), 40, "LISÄÄ"_cp437, 47, Page::Screen);
         for (int p = 1; p <= 2; ++p)
             drawValue(controllerText(playerController[p]), playerController[p] != Controller::Person, p);
         drawValue(extras.arrows ? "KYLLÄ"_cp437 : "EI", extras.arrows, Arrows);

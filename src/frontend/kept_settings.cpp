@@ -1,7 +1,6 @@
 #include "frontend/kept_settings.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <filesystem>
 
@@ -43,16 +42,12 @@ void readFile(const std::string& path) {
         logError(path + ": not a settings file (not a regular file); the defaults are used");
         return;
     }
-    if (std::filesystem::file_size(path, ec) > settingsFileLimit) {
-        std::vector<std::string> problems;
-        Settings ignored = defaultSettings();
-        parseSettings(std::string(settingsFileLimit + 1, ' '), path, ignored, problems);
-        for (const std::string& p : problems) logError(p);
-        return;
-    }
+    // One byte past the limit is enough for the reader to refuse a huge file.
     std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    std::string text(settingsFileLimit + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) {
         logError(path + ": cannot read the settings; the defaults are used");
         return;
     }

@@ -46,11 +46,6 @@ void restore(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         for (int16_t x = x1; x <= x2; ++x) plotScreen(x, y, backdropTop[y * pageWidth + x]);
 }
 
-void drawShadowed(int16_t x, int16_t y, std::string_view text, uint8_t colour) {
-    drawText(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), text, 0, Page::Screen);
-    drawText(x, y, text, colour, Page::Screen);
-}
-
 // The value of a row, centred on the value column, over a cleared strip.
 void drawValue(int row, std::string_view text, uint8_t colour) {
     const auto y = static_cast<int16_t>(menuY + 2 + 10 * (row - 1));
@@ -110,9 +105,9 @@ void drawScreen(int player) {
     loadPictureOrStop("kauppa.pcx", Page::BackdropTop);
     loadPictureOrStop("kauppa.pcx", Page::Screen);
     const std::string title = std::string("NÄPPÄIMET: PELAAJA "_cp437) + std::to_string(player);
-    drawShadowed(centredX(159, textWidth(title)), 20, title, 47);
+    drawShadowedText(centredX(159, textWidth(title)), 20, title, 47, Page::Screen);
     for (int row = Up; row <= Pause; ++row) drawValue(row, keyFileName(keyOf(playerKeys[player], row)), 15);
-    drawShadowed(centredX(159, textWidth("PAINETUT NÄPPÄIMET"_cp437)), heldY, "PAINETUT NÄPPÄIMET"_cp437, 8);
+    drawShadowedText(centredX(159, textWidth("PAINETUT NÄPPÄIMET"_cp437)), heldY, "PAINETUT NÄPPÄIMET"_cp437, 8, Page::Screen);
     shownHeld = "-";
     drawHeldKeys();
 }

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "assets/font.h"
 #include "assets/sprites.h"
 #include "common/rounding.h"
 #include "common/shared_state.h"
@@ -29,6 +31,12 @@ void runExtrasScreen();
 void runKeysScreen(int player);
 // "IHMINEN", "KONE: HELPPO", "KONE: NORMAALI" or "KONE: VAIKEA".
 std::string controllerText(Controller controller);
+
+// Text in a colour over its colour-0 shadow, one pixel right and one down.
+inline void drawShadowedText(int16_t x, int16_t y, std::string_view text, uint8_t colour, Page page) {
+    drawText(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), text, 0, page);
+    drawText(x, y, text, colour, page);
+}
 
 // Shared by the shop and the arena selection.
 

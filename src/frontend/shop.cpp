@@ -20,8 +20,7 @@ namespace {
 constexpr uint8_t switchZoom = 30;
 
 void drawShadowed(int16_t x, int16_t y, std::string_view text, uint8_t colour) {
-    drawText(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), text, 0, Page::BackdropTop);
-    drawText(x, y, text, colour, Page::BackdropTop);
+    drawShadowedText(x, y, text, colour, Page::BackdropTop);
 }
 
 // The heading of the choosing player, and that player's paddle sprite for the

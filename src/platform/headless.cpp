@@ -171,25 +171,10 @@ bool parseLine(std::string_view line, uint64_t lastMs, bool& isCommand, ScriptCo
 
 // --- Presents ---
 
-// FNV-1a over the pixels, then the palette, eight bytes at a time.
-uint64_t frameChecksum(const uint8_t* screen, const uint8_t* palette) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    auto add = [&h](const uint8_t* bytes, std::size_t n) {
-        for (std::size_t i = 0; i < n; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            h = (h ^ word) * 0x100000001b3ull;
-        }
-    };
-    add(screen, 64000);
-    add(palette, 768);
-    return h;
-}
-
 void logMatchFrame() {
     if (!state.frameLog || !platformShared.matchRunning || !platformShared.screen || !platformShared.palette) return;
     std::fprintf(state.frameLog, "%016llx\n",
-                 static_cast<unsigned long long>(frameChecksum(platformShared.screen, platformShared.palette)));
+                 static_cast<unsigned long long>(headlessFrameChecksum(platformShared.screen, platformShared.palette)));
 }
 
 bool screenChanged() {
@@ -467,7 +452,22 @@ uint64_t headlessNowMs() { return state.nowUs / 1000; }
 
 uint64_t headlessPresentCount() { return state.presentCount; }
 
+// FNV-1a over the pixels, then the palette, eight bytes at a time.
+uint64_t headlessFrameChecksum(const uint8_t* screen, const uint8_t* palette) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto add = [&h](const uint8_t* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            h = (h ^ word) * 0x100000001b3ull;
+        }
+    };
+    add(screen, 64000);
+    add(palette, 768);
+    return h;
+}
+
 uint64_t headlessLastFrameChecksum() {
     if (!state.presented) return 0;
-    return frameChecksum(state.shownScreen, state.shownPalette);
+    return headlessFrameChecksum(state.shownScreen, state.shownPalette);
 }

@@ -30,3 +30,6 @@ uint64_t headlessNowMs();
 // (pixels and palette), for tests that compare runs.
 uint64_t headlessPresentCount();
 uint64_t headlessLastFrameChecksum();
+// The checksum of a frame as the frame log writes it: FNV-1a over the
+// 64000 pixels, then the 768 palette components (0 to 63).
+uint64_t headlessFrameChecksum(const uint8_t* screen, const uint8_t* palette);

@@ -20,17 +20,6 @@ namespace {
 
 // --- Names of values in the file ---
 
-struct ControllerName {
-    const char* name;
-    Controller controller;
-};
-constexpr ControllerName controllerNames[] = {
-    {"ihminen", Controller::Person},
-    {"kone:helppo", Controller::Easy},
-    {"kone:normaali", Controller::Normal},
-    {"kone:vaikea", Controller::Hard},
-};
-
 struct OptionName {
     const char* name;
     uint8_t Options::*flag;
@@ -132,13 +121,7 @@ void readPlayers(Reader& r, const toml::table& t, Settings& s) {
                 r.problem(node, "players." + k + " must be a name of up to 8 letters A to Z, Å, Ä, Ö");
         } else if (k == "player1" || k == "player2") {
             const auto v = node.value_exact<std::string>();
-            bool known = false;
-            for (const ControllerName& c : controllerNames)
-                if (v && *v == c.name) {
-                    s.controller[k == "player1" ? 1 : 2] = c.controller;
-                    known = true;
-                }
-            if (!known) r.problem(node, "players." + k + " must be ihminen, kone:helppo, kone:normaali or kone:vaikea");
+            if (!v || !controllerNamed(*v, s.controller[k == "player1" ? 1 : 2])) r.problem(node, "players." + k + " must be ihminen, kone:helppo, kone:normaali or kone:vaikea");
         } else {
             r.problem(node, "unknown setting players." + k);
         }
@@ -328,8 +311,7 @@ std::string formatSettings(const Settings& s) {
     t += "name1 = " + inQuotes(cp437::toUtf8(s.name[1])) + "\n";
     t += "name2 = " + inQuotes(cp437::toUtf8(s.name[2])) + "\n";
     for (int p = 1; p <= 2; ++p)
-        for (const ControllerName& c : controllerNames)
-            if (c.controller == s.controller[p]) t += "player" + std::to_string(p) + " = " + inQuotes(c.name) + "\n";
+        t += "player" + std::to_string(p) + " = " + inQuotes(controllerName(s.controller[p])) + "\n";
     t += "\n[window]  # scale 1 to 16 (0: the largest that fits), fps 0 to 1000 (0: unpaced)\n";
     t += "scale = " + std::to_string(s.scale) + "\n";
     t += std::string("fullscreen = ") + (s.fullscreen ? "true" : "false") + "\n";

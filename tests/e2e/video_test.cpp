@@ -4,7 +4,6 @@
 // differences.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "platform/headless.h"
 #include "video/video_export.h"
 
 namespace {
@@ -66,17 +66,7 @@ std::string frameChecksum(const e2e::Shot& shot) {
         while (six < 63 && (six * 255 + 31) / 63 != v) ++six;
         palette.push_back(six);
     }
-    // The frame log's hash: FNV-1a over eight bytes at a time.
-    uint64_t h = 0xcbf29ce484222325ull;
-    auto add = [&h](const uint8_t* bytes, std::size_t n) {
-        for (std::size_t i = 0; i < n; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            h = (h ^ word) * 0x100000001b3ull;
-        }
-    };
-    add(shot.pixels.data(), shot.pixels.size());
-    add(palette.data(), palette.size());
+    const uint64_t h = headlessFrameChecksum(shot.pixels.data(), palette.data());
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
     return text;
