@@ -112,6 +112,11 @@ int messageBoxLineWidth(std::string_view line) {
 }
 
 void showMessageBox(std::string_view line1, std::string_view line2, std::string_view line3) {
+    drawMessageBox(line1, line2, line3);
+    waitForConfirmKey();
+}
+
+void drawMessageBox(std::string_view line1, std::string_view line2, std::string_view line3) {
     const int w = messageBoxLineWidth(line1);
     const int extra = !line3.empty() ? 2 : !line2.empty() ? 1 : 0;
     const int boxWidth = w + 20;
@@ -125,7 +130,6 @@ void showMessageBox(std::string_view line1, std::string_view line2, std::string_
     boxLine(left + 10, top + 4, line1);
     if (extra >= 1) boxLine(left + 10, top + 16, line2);
     if (extra == 2) boxLine(left + 10, top + 28, line3);
-    waitForConfirmKey();
 }
 
 uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view item2, std::string_view item3,
@@ -142,9 +146,15 @@ uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view
     return runMenuOf(x, y, items, count, resetSelection, escapeItem, extraKey);
 }
 
+namespace {
+// Set by closeMenuWith from a menu's eachPass.
+uint8_t menuClosing = 0;
+}  // namespace
+
 uint8_t runMenuOf(uint16_t x, uint16_t y, const std::string_view* items, int count, uint8_t resetSelection,
                   uint8_t escapeItem, uint8_t extraKey, void (*eachPass)()) {
     const int height = 10 * count;
+    menuClosing = 0;
 
     if (resetSelection == 1)
         menuSelection = 1;
@@ -204,7 +214,14 @@ uint8_t runMenuOf(uint16_t x, uint16_t y, const std::string_view* items, int cou
                 return 0;
             }
             if (eachPass) eachPass();
+            if (menuClosing != 0) {
+                const uint8_t item = menuClosing;
+                menuClosing = 0;
+                return item;
+            }
             platformPoll();
         }
     }
 }
+
+void closeMenuWith(uint8_t item) { menuClosing = item; }

@@ -61,7 +61,7 @@ void buildArenaStill() {
 
 }  // namespace
 
-void runArenaSelection() {
+bool runArenaSelection(bool (*eachPass)()) {
     loadPictureOrStop("kauppa.pcx", Page::BackdropTop);
     loadPictureOrStop("kauppa.pcx", Page::BackdropBottom);
     int asked = 1;
@@ -93,8 +93,9 @@ void runArenaSelection() {
                             100, zoom, angle);
         copyPage(Page::Work, Page::Screen);
         platformPaceFrame();
+        if (eachPass && !eachPass()) return false;
 
-        if (keyDown(scan::enter)) return;
+        if (keyDown(scan::enter)) return true;
         if (keyDown(scan::left) && !changing && asked >= 2) {
             --asked;
             changing = true;

@@ -165,6 +165,27 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             out.platform.frameLogPath = value;
+        } else if (option == "--host") {
+            out.host = true;
+            // The port is optional: a value that follows is taken when it is a number.
+            if (inlineValue || (i + 1 < args.size() && !args[i + 1].empty() && std::isdigit(static_cast<unsigned char>(args[i + 1][0])))) {
+                if (!takeValue("a port")) return false;
+                if (!parseInt(value, 1, 65535, out.hostPort)) {
+                    error = "--host needs a port from 1 to 65535, not '" + value + "'";
+                    return false;
+                }
+            }
+        } else if (option == "--join") {
+            if (!takeNonEmpty("an address HOST or HOST:PORT", out.joinAddress)) return false;
+        } else if (option == "--input-delay") {
+            if (!takeValue("a whole number from 0 to 4")) return false;
+            if (!parseInt(value, 0, 4, out.inputDelay)) {
+                error = "--input-delay needs a whole number from 0 to 4, not '" + value + "'";
+                return false;
+            }
+        } else if (option == "--real-time") {
+            if (!noValue()) return false;
+            out.platform.realTime = true;
         } else if (option == "--no-sound") {
             if (!noValue()) return false;
             out.platform.sound = false;
@@ -198,6 +219,18 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             error = std::string(name) + " needs --headless";
             return false;
         }
+    if (out.host && !out.joinAddress.empty()) {
+        error = "--host and --join cannot be used together";
+        return false;
+    }
+    if ((out.host || !out.joinAddress.empty()) && !out.replayPath.empty()) {
+        error = "--replay cannot be used with --host or --join";
+        return false;
+    }
+    if (out.platform.realTime && !out.platform.headless) {
+        error = "--real-time needs --headless";
+        return false;
+    }
     if (!out.recordFolder.empty() && !out.replayPath.empty()) {
         error = "--record and --replay cannot be used together";
         return false;
@@ -255,6 +288,14 @@ std::string usageText() {
            "                   .webm: VP9) at the replay's pace, 320N x 240N pixels for\n"
            "                   --scale N (default 3), without a window\n"
            "\n"
+           "Online (two machines; the same from VERKKOPELI on the extras screen):\n"
+           "  --host [PORT]    after the greeting, wait for a player to join on the UDP\n"
+           "                   port (default 27183); the host plays player 1 (top)\n"
+           "  --join HOST[:PORT]\n"
+           "                   join the game hosted at HOST; the guest plays player 2\n"
+           "  --input-delay N  frames (0 to 4, default 2) this side's keys wait, so that\n"
+           "                   fewer guesses about the other side need correcting\n"
+           "\n"
            "Sound:\n"
            "  --no-sound       no sound for this run (the volume is on the extras screen,\n"
            "                   F1 on the main menu; M mutes and unmutes during a match)\n"
@@ -277,6 +318,7 @@ std::string usageText() {
            "                   (WAV, 48 kHz, mono, 16 bits)\n"
            "  --event-log FILE write each match event and menu tick to FILE, one per line:\n"
            "                   virtual microseconds, frame, what, player, value\n"
+           "  --real-time      virtual time keeps to the machine's clock (online runs)\n"
            "\n"
            "  --help           show this text\n"
            "  --version        show the version\n"

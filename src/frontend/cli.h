@@ -22,6 +22,11 @@ struct CommandLine {
     // --player1, --player2: a person or the computer at a level
     Controller controller[3] = {Controller::Person, Controller::Person, Controller::Person};
     bool arrows = false;       // --arrows: arrows to the paddles outside the picture
+    // --host [PORT], --join HOST[:PORT]: online play straight after the greeting
+    bool host = false;
+    int hostPort = 0;          // 0: the kept or default port
+    std::string joinAddress;
+    int inputDelay = -1;       // --input-delay: frames 0 to 4; -1 the kept setting
     bool help = false;
     bool version = false;
 };

@@ -1,7 +1,7 @@
 // The extras screen, "LISÄÄ": what the game offers beyond its own menus:
 // who plays each side (a person, or the computer at a level), each player's
-// keys, the arrows to paddles outside the picture, and the sound's volume
-// ("POIS", off, or 1/4 to 4/4). Drawn like the options menus, on the shop
+// keys, the arrows to paddles outside the picture, the sound's volume
+// ("POIS", off, or 1/4 to 4/4), and online play ("VERKKOPELI"). Drawn like the options menus, on the shop
 // picture in the game's panels.
 #include <iterator>
 #include <string>
@@ -17,6 +17,7 @@
 #include "display/stores.h"
 #include "frontend/kept_settings.h"
 #include "frontend/loading.h"
+#include "frontend/online.h"
 #include "frontend/screens.h"
 
 namespace {
@@ -60,9 +61,10 @@ std::string controllerText(Controller c) {
 }
 
 void runExtrasScreen() {
-    enum Row : uint8_t { Player1 = 1, Player2, Keys1, Keys2, Arrows, Sound, Back };
-    const std::string_view rows[] = {"PELAAJA 1"_cp437,   "PELAAJA 2"_cp437, "NÄPPÄIMET 1"_cp437, "NÄPPÄIMET 2"_cp437,
-                                     "NUOLET"_cp437, "ÄÄNET"_cp437,      "POIS"_cp437};
+    enum Row : uint8_t { Player1 = 1, Player2, Keys1, Keys2, Arrows, Sound, Online, Back };
+    const std::string_view rows[] = {"PELAAJA 1"_cp437, "PELAAJA 2"_cp437, "NÄPPÄIMET 1"_cp437,
+                                     "NÄPPÄIMET 2"_cp437, "NUOLET"_cp437,    "ÄÄNET"_cp437,
+                                     "VERKKOPELI"_cp437, "POIS"_cp437};
     constexpr int rowCount = static_cast<int>(std::size(rows));
     menuSelection = 1;
     for (;;) {
@@ -91,6 +93,10 @@ void runExtrasScreen() {
             case Sound:
                 soundVolume = static_cast<uint8_t>((soundVolume + 1) % (soundMaxVolume + 1));
                 keepSoundVolume(soundVolume);
+                break;
+            case Online:
+                fadeToBlack();
+                runOnlineScreen();
                 break;
             default:
                 fadeToBlack();

@@ -120,6 +120,11 @@ void keepArrows() {
     write();
 }
 
+void keepJoinAddress(const std::string& address) {
+    store.kept.joinAddress = address;
+    write();
+}
+
 void keepSoundVolume(int volume) {
     store.kept.soundVolume = volume;
     write();

@@ -21,6 +21,7 @@ void keepKeys();
 void keepSoundVolume(int volume);
 void keepArrows();
 void keepFullscreen(bool on);
+void keepJoinAddress(const std::string& address);
 
 // The settings as they stand to be written, and the file's path (empty: none).
 const Settings& keptSettings();

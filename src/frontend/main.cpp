@@ -9,6 +9,7 @@
 #include "common/shared_state.h"
 #include "frontend/cli.h"
 #include "frontend/kept_settings.h"
+#include "frontend/online.h"
 #include "frontend/replay_view.h"
 #include "frontend/screens.h"
 #include "match/match_loop.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     playerController[1] = commandLine.controller[1];
     playerController[2] = commandLine.controller[2];
     extras.arrows = commandLine.arrows;
+    startOnlineAfterGreeting(commandLine.host, commandLine.hostPort, commandLine.joinAddress, commandLine.inputDelay);
     if (!platformStart(commandLine.platform, error)) {
         logError(error);
         return 1;

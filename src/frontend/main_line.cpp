@@ -10,6 +10,7 @@
 #include "display/stores.h"
 #include "frontend/kept_settings.h"
 #include "frontend/loading.h"
+#include "frontend/online.h"
 #include "frontend/screens.h"
 #include "match/match_loop.h"
 #include "match/match_screen.h"
@@ -91,6 +92,7 @@ void startUp() {
 void runGame() {
     startUp();
     showLogoAndGreeting();
+    runPendingOnline();
     for (;;) {
         loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawTitle();

@@ -21,8 +21,11 @@ void startUp();
 // (closing the window, the end of a headless script).
 [[noreturn]] void quitAtOnce();
 
-void runPaddleShop();
-void runArenaSelection();
+// Both players in turn, or only onlyPlayer (1 or 2). eachPass, when given,
+// runs on every frame; when it returns false the screen is left at once and
+// false returned (nothing chosen).
+bool runPaddleShop(int onlyPlayer = 0, bool (*eachPass)() = nullptr);
+bool runArenaSelection(bool (*eachPass)() = nullptr);
 void runOptionsMenu();
 void runFinalScore();
 // The extras screen, reached from the main menu with F1.

@@ -76,7 +76,7 @@ ShopKeys shopKeys(int player, int onOffer, bool busy, int& looked) {
 
 }  // namespace
 
-void runPaddleShop() {
+bool runPaddleShop(int onlyPlayer, bool (*eachPass)()) {
     loadPictureOrStop("KAUPPA.PCX", Page::BackdropTop);
     loadPictureOrStop("KAUPPA.PCX", Page::BackdropBottom);
     int angle = 0;
@@ -85,7 +85,8 @@ void runPaddleShop() {
     chosenPaddle[2] = 1;
     bool changing = true;
     bool growing = false;
-    int player = 1;
+    int player = onlyPlayer != 0 ? onlyPlayer : 1;
+    const int lastPlayer = onlyPlayer != 0 ? onlyPlayer : 2;
     int looked = 0;  // frames the computer has looked at the paddle it wants
     headingPass(player);
 
@@ -125,9 +126,10 @@ void runPaddleShop() {
 
         copyPage(Page::Work, Page::Screen);
         platformPaceFrame();
+        if (eachPass && !eachPass()) return false;
 
         if (keys.enter && !changing && !growing) {
-            if (player == 2) return;
+            if (player == lastPlayer) return true;
             player = 2;
             changing = true;
             copyPage(Page::BackdropBottom, Page::BackdropTop);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "ai/computer.h"
+#include "assets/font.h"
 #include "audio/match_sounds.h"
 #include "audio/mixer.h"
 #include "common/cp437.h"
@@ -18,6 +19,8 @@
 #include "frontend/loading.h"
 #include "match/match_input.h"
 #include "match/tables.h"
+#include "net/protocol.h"
+#include "platform/net_link.h"
 #include "platform/platform.h"
 
 MatchWorld matchWorld = programStartWorld();
@@ -43,6 +46,8 @@ struct MatchLoop {
     int64_t frame = 0;
     bool muteKeyWasDown = false;
 };
+
+const std::string_view pauseItems[] = {"TAKAISIN PELIIN"_cp437, "POIS PELISTÄ"_cp437};
 
 // M mutes and unmutes the sound during a match.
 constexpr uint8_t muteKey = scanCodeNamed("M");
@@ -85,18 +90,18 @@ bool nextInput(FrameInput& input) {
 }
 
 // The headless event log's line for each event of the frame.
-void logEvents(const FrameReport& report) {
+void logEvents(const FrameReport& report, int64_t frame) {
     if (!platformLoggingEvents()) return;
     static constexpr const char* names[] = {"goal", "wall", "paddle", "catch", "shot", "kickoff", "second", "timeup"};
     for (int i = 0; i < report.eventCount; ++i) {
         const MatchEvent& e = report.events[i];
-        platformLogEvent(std::to_string(loop.frame) + " " + names[static_cast<int>(e.kind)] + " " +
+        platformLogEvent(std::to_string(frame) + " " + names[static_cast<int>(e.kind)] + " " +
                          std::to_string(e.player) + " " + std::to_string(e.value));
     }
 }
 
 void hear(const FrameReport& report) {
-    logEvents(report);
+    logEvents(report, loop.frame);
     matchSoundsFollow(loop.sounds, loop.frame, report);
 }
 
@@ -216,15 +221,206 @@ MatchOutcome runMatch() {
             }
             platformSetMatchRunning(false);
             recorderFlush(loop.recorder);
-            const uint8_t choice =
-                runMenu(100, 80, "TAKAISIN PELIIN"_cp437, "POIS PELISTÄ"_cp437, "", "", "", 1, 1);
+            const uint8_t choice = runMenuOf(100, 80, pauseItems, 2, 1, 1);
             if (choice == 2) return endMatch(MatchOutcome::Quit);
             platformSetMatchRunning(true);
         }
     }
 }
 
+namespace {
+
+// --- Online ---
+
+constexpr uint32_t silenceLimitMs = 5000;
+// After the last frame, how long the other side is given to acknowledge it.
+constexpr uint32_t finishLimitMs = 1500;
+
+struct OnlineLoop {
+    NetSession session;
+    bool remoteLeft = false;
+    bool remoteResumed = false;
+    bool lost = false;
+    uint32_t lastPacketMs = 0;
+    bool pauseWasDown = false;
+    uint8_t buffer[linkMaxDatagram];
+};
+
+OnlineLoop online;
+
+uint32_t nowMs() { return static_cast<uint32_t>(platformElapsedMs()); }
+
+// Sends the session's packet, at most once a millisecond tick (the menus
+// and waits poll more often than frames are shown).
+void sendFramePacket(bool force) {
+    const uint32_t now = nowMs();
+    if (!force && now - online.lastPacketMs < 15) return;
+    online.lastPacketMs = now;
+    const std::size_t n = netSessionPacket(online.session, online.buffer, sizeof online.buffer, now);
+    if (n > 0) linkSend(LinkChannel::Frames, online.buffer, n);
+}
+
+// Takes in what the link brought: frame packets for the session, and the
+// messages of a match (the other side's resume and leave).
+void pumpLink() {
+    linkService();
+    LinkChannel channel;
+    int n;
+    while ((n = linkReceive(channel, online.buffer, sizeof online.buffer)) >= 0) {
+        if (channel == LinkChannel::Frames) {
+            netSessionReceive(online.session, online.buffer, static_cast<std::size_t>(n), nowMs());
+            continue;
+        }
+        NetMessage message;
+        if (!decodeNetMessage(online.buffer, static_cast<std::size_t>(n), message)) continue;
+        if (message.kind == NetMessageKind::Leave) online.remoteLeft = true;
+        if (message.kind == NetMessageKind::Resume) online.remoteResumed = true;
+    }
+    if (linkState() != LinkState::Open || netSessionSilentMs(online.session, nowMs()) > silenceLimitMs)
+        online.lost = true;
+}
+
+void sendMessage(NetMessageKind kind) {
+    NetMessage message;
+    message.kind = kind;
+    uint8_t bytes[64];
+    const std::size_t n = encodeNetMessage(message, bytes, sizeof bytes);
+    if (n > 0) linkSend(LinkChannel::Messages, bytes, n);
+}
+
+// The pause menu's pass: the link is kept alive, and the other side's
+// choice closes the menu (1: go on, 2: leave).
+void onlinePausePass() {
+    pumpLink();
+    sendFramePacket(false);
+    if (online.remoteResumed) closeMenuWith(1);
+    if (online.remoteLeft || online.lost) closeMenuWith(2);
+}
+
+// This side's input of the next frame: the actions of either player's keys
+// (one person plays a side), and a fresh press of Esc or a pause key.
+uint8_t localOnlineInput() {
+    uint8_t input = static_cast<uint8_t>(liveActions(1) | liveActions(2));
+    const bool pauseDown = keyDown(scan::esc) || keyDown(playerKeys[1].pause) || keyDown(playerKeys[2].pause);
+    if (pauseDown && !online.pauseWasDown) input |= netinput::pause;
+    online.pauseWasDown = pauseDown;
+    return input;
+}
+
+// While F2 is held: the round trip and the frames run again, in the game's
+// font at the top of the picture.
+void drawLinkLine(const NetStep& step) {
+    if (!keyDown(scanCodeNamed("F2"))) return;
+    const std::string line = "PING " + std::to_string(linkRoundTripMs()) + " MS  KELATTU " +
+                             std::to_string(step.rolledBack) + " (" + std::to_string(online.session.stats.maxRollback) +
+                             ")";
+    drawText(3, 3, line, 0, Page::Work);
+    drawText(2, 2, line, 15, Page::Work);
+}
+
+void logConfirmed(const NetFrame& f) {
+    logEvents(f.report, f.frame + 1);
+    if (platformLoggingEvents())
+        platformLogEvent("confirmed " + std::to_string(f.frame) + " " + std::to_string(f.checksum));
+}
+
+MatchOutcome endOnline(OnlineMatch& result, OnlineEnd end, MatchOutcome outcome, uint64_t startMs) {
+    result.end = end;
+    result.stats = online.session.stats;
+    result.confirmedFrames = netSessionConfirmedFrame(online.session) + 1;
+    result.elapsedMs = platformElapsedMs() - startMs;
+    result.bytesSent = linkBytesSent();
+    result.bytesReceived = linkBytesReceived();
+    matchWorld = netSessionWorld(online.session);
+    netSessionEnd(online.session);
+    if (end == OnlineEnd::LeftHere) sendMessage(NetMessageKind::Leave);
+    return endMatch(outcome);
+}
+
+}  // namespace
+
+MatchOutcome runOnlineMatch(OnlineMatch& result) {
+    loop.replay = nullptr;
+    matchWorld = programStartWorld();
+    matchWorld.setup = setupFromChoices();
+    loadPictureOrStop(arenaTopBackdrop(chosenArena), Page::BackdropTop);
+    loadPictureOrStop(arenaBottomBackdrop(chosenArena), Page::BackdropBottom);
+    const uint32_t seed = netFirstKickOffSeed(result.setup);
+    // Both machines show the same flicker, and so record the same file.
+    matchScreen = MatchScreen{};
+    const FrameReport start = startMatch(matchWorld, seed);
+    matchScreenFollow(matchScreen, start);
+    matchSoundsBegin(loop.sounds);
+    loop.frame = 0;
+    hear(start);
+    if (!loop.folder.empty()) {
+        recorderBegin(loop.recorder, matchWorld, matchScreen.flickerPosition, result.setup.fps, seed, loop.folder);
+        loop.outerQuit = platformQuitHandler();
+        platformSetQuitHandler(closeDuringMatch);
+    }
+    online = OnlineLoop{};
+    netSessionBegin(online.session, result.setup, matchWorld);
+    online.pauseWasDown = true;  // the key that started the match does not pause it
+    const uint64_t startMs = platformElapsedMs();
+    platformSetMatchRunning(true);
+    bool over = false;
+    uint32_t overSinceMs = 0;
+
+    for (;;) {
+        pumpLink();
+        if (online.remoteLeft) return endOnline(result, OnlineEnd::LeftThere, MatchOutcome::Quit, startMs);
+        if (online.lost && !over) return endOnline(result, OnlineEnd::Lost, MatchOutcome::Quit, startMs);
+        const NetStep step = netSessionAdvance(online.session, over ? 0 : localOnlineInput(), nowMs());
+        for (int k = 0; k < step.runCount; ++k) {
+            matchScreenFollow(matchScreen, step.runs[k].report);
+            matchSoundsFollow(loop.sounds, step.runs[k].frame + 1, step.runs[k].report);
+        }
+        for (int k = 0; k < step.confirmedCount; ++k) {
+            const NetFrame& f = step.confirmed[k];
+            recorderFrame(loop.recorder, f.input, f.report);
+            logConfirmed(f);
+            if (f.report.result == FrameResult::TimeUp && !over) {
+                over = true;
+                overSinceMs = nowMs();
+            }
+        }
+        if (step.desync) {
+            result.desyncFrame = step.desyncFrame;
+            result.localChecksum = step.localChecksum;
+            result.remoteChecksum = step.remoteChecksum;
+            return endOnline(result, OnlineEnd::Desync, MatchOutcome::Quit, startMs);
+        }
+        sendFramePacket(true);
+        // The last frame is confirmed here; the other side is given a moment
+        // to confirm it too before the link goes.
+        if (over && (netSessionPeerHasAll(online.session) || online.lost || nowMs() - overSinceMs > finishLimitMs))
+            return endOnline(result, OnlineEnd::TimeUp, MatchOutcome::TimeUp, startMs);
+
+        drawMatchFrame(netSessionWorld(online.session), matchScreen);
+        drawLinkLine(step);
+        copyPage(Page::Work, Page::Screen);
+        platformPaceFrame();
+        followMuteKey();
+
+        if (step.paused) {
+            platformSetMatchRunning(false);
+            recorderFlush(loop.recorder);
+            online.remoteResumed = false;
+            const uint8_t choice = runMenuOf(100, 80, pauseItems, 2, 1, 1, 0, onlinePausePass);
+            if (online.remoteLeft) return endOnline(result, OnlineEnd::LeftThere, MatchOutcome::Quit, startMs);
+            if (online.lost) return endOnline(result, OnlineEnd::Lost, MatchOutcome::Quit, startMs);
+            if (choice == 2) return endOnline(result, OnlineEnd::LeftHere, MatchOutcome::Quit, startMs);
+            if (!online.remoteResumed) sendMessage(NetMessageKind::Resume);
+            netSessionResume(online.session);
+            online.pauseWasDown = true;
+            platformSetMatchRunning(true);
+        }
+    }
+}
+
 void recordMatchesInto(const std::string& folder) { loop.folder = folder; }
+
+const std::string& recordFolder() { return loop.folder; }
 
 const std::string& lastRecordedReplayPath() { return loop.lastWritten; }
 

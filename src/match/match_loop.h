@@ -7,6 +7,7 @@
 
 #include "match/match_screen.h"
 #include "match/match_state.h"
+#include "net/rollback.h"
 
 // How a match ended: the time ran out, a player left through the pause menu,
 // or the game was closed during the match (the window, SIGTERM, SIGINT).
@@ -26,8 +27,33 @@ extern MatchScreen matchScreen;
 // inputs from the replay being played back, the computer, or the keys.
 MatchOutcome runMatch();
 
+// How an online match ended: the time ran out, this side or the other left
+// from the pause, the other side fell silent or closed the link, or the two
+// machines' worlds went apart.
+enum class OnlineEnd : uint8_t { TimeUp, LeftHere, LeftThere, Lost, Desync };
+
+struct OnlineMatch {
+    NetSessionSetup setup;
+    // After the match:
+    OnlineEnd end = OnlineEnd::TimeUp;
+    NetStats stats;
+    int64_t confirmedFrames = 0;
+    uint64_t elapsedMs = 0;
+    uint64_t bytesSent = 0, bytesReceived = 0;
+    int64_t desyncFrame = 0;
+    uint32_t localChecksum = 0, remoteChecksum = 0;
+};
+
+// The match against the other machine over the open link (platform/
+// net_link.h), with the front end's choices, options and names; the local
+// side plays setup.localPlayer with either player's keys. It is recorded
+// like any other match when matches are recorded.
+MatchOutcome runOnlineMatch(OnlineMatch& online);
+
 // Every match from now on is written as a replay file into the folder.
 void recordMatchesInto(const std::string& folder);
+// The folder matches are recorded in, empty when they are not.
+const std::string& recordFolder();
 // The path of the replay file written last, empty if none was.
 const std::string& lastRecordedReplayPath();
 

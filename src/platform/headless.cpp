@@ -3,6 +3,8 @@
 #include "platform/headless.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -262,7 +264,18 @@ void closeFiles() {
 
 // Moves virtual time to targetUs, carrying out every command due on the way
 // at its own moment.
+// --real-time: virtual time does not run ahead of the machine's clock, so a
+// run can talk to another program (an online match) at a real pace.
+void keepRealPace(uint64_t targetUs) {
+    if (!platformShared.config.realTime) return;
+    using clock = std::chrono::steady_clock;
+    static const clock::time_point start = clock::now();
+    const clock::time_point due = start + std::chrono::microseconds(targetUs);
+    if (due > clock::now()) std::this_thread::sleep_until(due);
+}
+
 void advanceTo(uint64_t targetUs) {
+    keepRealPace(targetUs);
     while (!platformShared.quitting && state.nextCommand < state.script.size()) {
         const ScriptCommand& command = state.script[state.nextCommand];
         uint64_t atUs = command.atMs * 1000;

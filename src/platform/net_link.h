@@ -51,6 +51,8 @@ void linkService();
 LinkState linkState();
 // Why the link failed or was lost, in a few English words for the console.
 std::string linkError();
+// Whether players meet by room code (the browser) rather than by address.
+bool linkUsesRooms();
 // Browser host: the room code once the signalling service gave it; else empty.
 std::string linkRoomCode();
 // Queues one datagram of at most linkMaxDatagram bytes; false when the link

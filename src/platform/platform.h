@@ -26,6 +26,7 @@ struct PlatformConfig {
     bool sound = true;         // false: no audio device is opened (--no-sound)
     std::string soundOutPath;  // headless: the mix of the whole run as a WAV file
     std::string eventLogPath;  // headless: platformLogEvent lines with their virtual time
+    bool realTime = false;     // headless: virtual time keeps to the machine's clock (--real-time)
 };
 
 // Starts the chosen backend. On failure returns false with a one-line reason.

@@ -96,6 +96,38 @@ void readInt(Reader& r, const toml::node& node, const std::string& key, int low,
     r.problem(node, key + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
 }
 
+// A text of printable ASCII of at most limit bytes (addresses and servers).
+void readText(Reader& r, const toml::node& node, const std::string& key, std::size_t limit, std::string& out) {
+    if (const auto v = node.value_exact<std::string>(); v && v->size() <= limit) {
+        bool plain = true;
+        // Quotes and backslashes are left out, so the text is written back as it is.
+        for (char c : *v) plain = plain && c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+        if (plain) {
+            out = *v;
+            return;
+        }
+    }
+    r.problem(node, key + " must be a text of at most " + std::to_string(limit) + " plain letters");
+}
+
+void readOnline(Reader& r, const toml::table& t, Settings& s) {
+    for (const auto& [key, node] : t) {
+        const std::string k(key.str());
+        if (k == "input_delay")
+            readInt(r, node, "online.input_delay", 0, 4, s.inputDelay);
+        else if (k == "port")
+            readInt(r, node, "online.port", 1, 65535, s.port);
+        else if (k == "address")
+            readText(r, node, "online.address", 64, s.joinAddress);
+        else if (k == "signalling")
+            readText(r, node, "online.signalling", 200, s.signalling);
+        else if (k == "ice_servers")
+            readText(r, node, "online.ice_servers", 1000, s.iceServers);
+        else
+            r.problem(node, "unknown setting online." + k);
+    }
+}
+
 void readOptions(Reader& r, const toml::table& t, Options& options) {
     for (const auto& [key, node] : t) {
         const std::string k(key.str());
@@ -198,6 +230,8 @@ void readSettings(Reader& r, const toml::table& root, Settings& s) {
                 else
                     r.problem(subNode, "unknown setting extras." + std::string(sub.str()));
             }
+        } else if (k == "online" && t) {
+            readOnline(r, *t, s);
         } else if (k == "sound" && t) {
             for (const auto& [sub, subNode] : *t) {
                 if (sub.str() == "volume")
@@ -326,6 +360,14 @@ std::string formatSettings(const Settings& s) {
     t += std::string("arrows = ") + (s.arrows ? "true" : "false") + "\n";
     t += "\n[sound]  # 0 (off) to 4\n";
     t += "volume = " + std::to_string(s.soundVolume) + "\n";
+    t += "\n[online]  # VERKKOPELI: input delay 0 to 4 frames; the port hosted on; the address\n"
+         "# joined last; in the browser the signalling service (empty: beside the page)\n"
+         "# and STUN/TURN servers, such as \"stun:HOST:3478 turn:USER:PASSWORD@HOST:3478\"\n";
+    t += "input_delay = " + std::to_string(s.inputDelay) + "\n";
+    t += "port = " + std::to_string(s.port) + "\n";
+    t += "address = " + inQuotes(s.joinAddress) + "\n";
+    t += "signalling = " + inQuotes(s.signalling) + "\n";
+    t += "ice_servers = " + inQuotes(s.iceServers) + "\n";
     return t;
 }
 

@@ -21,6 +21,12 @@ struct Settings {
     uint8_t firstPadPlayer = 1;  // the player the first gamepad plays
     int soundVolume = 4;         // 0 (off) to 4
     bool arrows = false;         // arrows to paddles outside the picture
+    // Online play
+    int inputDelay = 2;          // frames, 0 to 4
+    int port = 27183;            // hosted on
+    std::string joinAddress;     // joined last: "HOST[:PORT]"
+    std::string signalling;      // browser: the signalling service, empty for the page's own
+    std::string iceServers;      // browser: STUN and TURN servers, separated by spaces
 };
 
 // Everything as the game starts without a settings file.

@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""Two headless games on this machine play an online match against each other.
+
+The host waits on a UDP port; the guest joins it, straight or through the
+project's fault relay (tools/netfault: loss, delay with jitter, duplicates,
+reordering), or from another network namespace over a lossy, delayed link
+(tests/net/netns.sh). Both run in real time from key scripts: greeting, shop
+(each side picks at once), arena (the host), a stretch of match in which the
+guest pauses and the host resumes, then the host pauses and leaves.
+
+Checked: every frame both sides confirmed has the same world checksum on
+both, both confirmed the same frames, the two replay files are byte for byte
+the same and play back as recorded, and the guest was told that the host
+left. With --kill-guest the guest is killed during the match instead, and the
+host must tell the lost connection and go on. Prints the rollbacks and the
+bytes per second each side sent.
+
+Exit 0 on success, 1 on a failed check, 77 when the setting cannot be made
+here (no network namespaces).
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def tap(lines, at, key, hold=80):
+    lines.append((at, "down", key))
+    lines.append((at + hold, "up", key))
+
+
+def match_keys(lines, start, end, rng, keys):
+    """Held keys that change every few hundred milliseconds."""
+    up, down, left, right, grab = keys
+    t = start
+    held = set()
+    while t < end:
+        wanted = set()
+        wanted.add(rng.choice([up, down, None]))
+        wanted.add(rng.choice([left, right, None, None]))
+        if rng.random() < 0.5:
+            wanted.add(grab)
+        wanted.discard(None)
+        for k in sorted(held - wanted):
+            lines.append((t, "up", k))
+        for k in sorted(wanted - held):
+            lines.append((t, "down", k))
+        held = wanted
+        t += rng.randint(150, 600)
+    for k in sorted(held):
+        lines.append((end, "up", k))
+
+
+def script_text(lines, quit_at):
+    lines = sorted(lines, key=lambda x: x[0])
+    out = ["# written by online_match.py"]
+    for at, what, key in lines:
+        out.append(f"{at} {what} {key}")
+    out.append(f"{quit_at} quit")
+    return "\n".join(out) + "\n"
+
+
+def scripts(seed, kill_guest):
+    """The host's and the guest's key scripts (milliseconds of real time)."""
+    rng = random.Random(seed)
+    host, guest = [], []
+    for s in (host, guest):
+        tap(s, 400, "SPACE")  # past the logo
+    # The shop: the host takes paddle 2, the guest paddle 3.
+    tap(host, 3600, "RIGHT")
+    tap(guest, 3600, "D")
+    tap(guest, 4400, "D")
+    tap(host, 5200, "ENTER")
+    tap(guest, 5300, "ENTER")
+    # The arena: the host takes the second one.
+    tap(host, 9000, "RIGHT")
+    tap(host, 10000, "ENTER")
+    # The match, from about 11.5 s on.
+    match_keys(host, 12000, 18000, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
+    match_keys(guest, 12000, 18000, rng, ("W", "S", "A", "D", "TAB"))
+    if kill_guest:
+        match_keys(host, 18000, 30000, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
+        match_keys(guest, 18000, 30000, rng, ("W", "S", "A", "D", "TAB"))
+        return script_text(host, 40000), script_text(guest, 30000)
+    tap(guest, 18500, "ESC")     # the guest pauses both
+    tap(host, 20000, "ENTER")    # the host goes on: TAKAISIN PELIIN
+    match_keys(host, 21000, 27000, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
+    match_keys(guest, 21000, 27000, rng, ("W", "S", "A", "D", "TAB"))
+    tap(host, 27500, "ESC")      # the host pauses both
+    tap(host, 28700, "DOWN")     # POIS PELISTÄ
+    tap(host, 29200, "ENTER")
+    tap(guest, 33000, "ENTER")   # the guest's box: the host left
+    return script_text(host, 35000), script_text(guest, 35000)
+
+
+def confirmed(path):
+    frames = {}
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 4 and parts[1] == "confirmed":
+                frames[int(parts[2])] = int(parts[3])
+    return frames
+
+
+def figures(stderr):
+    m = re.findall(r"online: .*", stderr)
+    return m[-1] if m else "(no figures)"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--game", required=True)
+    ap.add_argument("--netfault")
+    ap.add_argument("--netns", help="tests/net/netns.sh: play across two namespaces")
+    ap.add_argument("--loss", type=int, default=0)
+    ap.add_argument("--delay", type=int, default=0)
+    ap.add_argument("--jitter", type=int, default=0)
+    ap.add_argument("--duplicate", type=int, default=0)
+    ap.add_argument("--reorder", type=int, default=0)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--kill-guest", action="store_true")
+    ap.add_argument("--keep", help="keep the run's files in this folder")
+    a = ap.parse_args()
+
+    work = tempfile.mkdtemp(prefix="online-match-")
+    try:
+        return run(a, work)
+    finally:
+        if a.keep:
+            shutil.rmtree(a.keep, ignore_errors=True)
+            shutil.copytree(work, a.keep)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def game_command(a, work, side, extra):
+    os.makedirs(f"{work}/{side}", exist_ok=True)
+    return [a.game, "--headless", "--real-time", "--defaults", "--no-sound",
+            "--script", f"{work}/{side}.keys", "--record", f"{work}/{side}",
+            "--event-log", f"{work}/{side}.log"] + extra
+
+
+def run(a, work):
+    host_keys, guest_keys = scripts(a.seed, a.kill_guest)
+    with open(f"{work}/host.keys", "w") as f:
+        f.write(host_keys)
+    with open(f"{work}/guest.keys", "w") as f:
+        f.write(guest_keys)
+    port = free_udp_port()
+    relay = None
+    if a.netns:
+        # Both games in their own namespace: the script runs them and waits.
+        host = game_command(a, work, "host", ["--host", str(port)])
+        guest = game_command(a, work, "guest", ["--join", f"@HOST@:{port}"])
+        cmd = ["bash", a.netns, "run", str(a.loss), str(a.delay), str(a.jitter), "--"] + host + ["--"] + guest
+        with open(f"{work}/netns.out", "w") as out:
+            r = subprocess.run(cmd, stdout=out, stderr=subprocess.STDOUT, timeout=120)
+        text = open(f"{work}/netns.out").read()
+        if r.returncode == SKIP:
+            print(text)
+            print("skipped: network namespaces cannot be made here")
+            return SKIP
+        host_err = guest_err = text
+        host_rc = guest_rc = r.returncode
+    else:
+        join_port = port
+        if a.netfault:
+            join_port = free_udp_port()
+            relay = subprocess.Popen(
+                [a.netfault, "--listen", f"127.0.0.1:{join_port}", "--to", f"127.0.0.1:{port}",
+                 "--loss", str(a.loss), "--delay", str(a.delay), "--jitter", str(a.jitter),
+                 "--duplicate", str(a.duplicate), "--reorder", str(a.reorder), "--seed", str(a.seed),
+                 "--seconds", "90"],
+                stdout=open(f"{work}/relay.out", "w"), stderr=subprocess.STDOUT)
+        host_p = subprocess.Popen(game_command(a, work, "host", ["--host", str(port)]),
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        time.sleep(0.3)
+        guest_p = subprocess.Popen(game_command(a, work, "guest", ["--join", f"127.0.0.1:{join_port}"]),
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if a.kill_guest:
+            time.sleep(22)
+            guest_p.send_signal(signal.SIGKILL)
+        try:
+            host_err, _ = host_p.communicate(timeout=90)
+            guest_err, _ = guest_p.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            host_p.kill()
+            guest_p.kill()
+            print("FAILED: a game did not end by itself")
+            return 1
+        finally:
+            if relay:
+                relay.send_signal(signal.SIGTERM)
+                relay.wait(timeout=10)
+        host_rc, guest_rc = host_p.returncode, guest_p.returncode
+
+    failures = []
+    print(f"host:  {figures(host_err)}")
+    if not a.kill_guest:
+        print(f"guest: {figures(guest_err)}")
+    if relay:
+        print("relay: " + open(f"{work}/relay.out").read().strip().replace("\n", "; "))
+    if host_rc != 0:
+        failures.append(f"the host ended with {host_rc}: {host_err}")
+
+    h = confirmed(f"{work}/host.log")
+    if len(h) < 300:
+        failures.append(f"the host confirmed only {len(h)} frames")
+    if a.kill_guest:
+        if "connection was lost" not in host_err:
+            failures.append("the host did not tell the lost connection: " + host_err)
+    else:
+        if guest_rc != 0:
+            failures.append(f"the guest ended with {guest_rc}: {guest_err}")
+        g = confirmed(f"{work}/guest.log")
+        differing = [f for f in h.keys() & g.keys() if h[f] != g[f]]
+        if differing:
+            failures.append(f"{len(differing)} confirmed frames differ, the first {min(differing)}")
+        if h.keys() != g.keys():
+            failures.append(f"the sides confirmed {len(h)} and {len(g)} frames")
+        if "the other side left" not in guest_err:
+            failures.append("the guest did not tell that the host left: " + guest_err)
+        hr = [f for f in os.listdir(f"{work}/host") if f.endswith(".bkr")]
+        gr = [f for f in os.listdir(f"{work}/guest") if f.endswith(".bkr")]
+        if len(hr) != 1 or len(gr) != 1:
+            failures.append(f"replays: host {hr}, guest {gr}")
+        else:
+            hb = open(f"{work}/host/{hr[0]}", "rb").read()
+            gb = open(f"{work}/guest/{gr[0]}", "rb").read()
+            if hb != gb:
+                failures.append("the two replay files differ")
+            back = subprocess.run([a.game, "--headless", "--defaults", "--no-sound", "--replay",
+                                   f"{work}/host/{hr[0]}"], capture_output=True, text=True, timeout=60)
+            if back.returncode != 0:
+                failures.append(f"the replay does not play back as recorded ({back.returncode}): {back.stderr}")
+        print(f"confirmed frames: {len(h)}, all equal on both sides: {not differing}")
+    for f in failures:
+        print("FAILED: " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
