@@ -37,6 +37,7 @@ struct NetFrame {
     int64_t frame = 0;  // 0 is the first frame after the kick-off
     FrameInput input;
     FrameReport report;
+    uint32_t checksum = 0;  // worldChecksum of the world after the frame
 };
 
 // What one netSessionAdvance did.
