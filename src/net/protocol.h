@@ -56,7 +56,10 @@ struct NetMessage {
 
 // The bytes of a message; returns their count (0 if out does not hold them).
 std::size_t encodeNetMessage(const NetMessage& message, uint8_t* out, std::size_t capacity);
-// False for anything that is not a well-formed message of this version.
+// False for anything that is not a well-formed message of this version. A
+// hello of another version is the exception: it decodes to a hello whose
+// version is the sender's and whose other fields are the defaults (the
+// rest of it is not read), so that the answer can be NetRefusal::Version.
 bool decodeNetMessage(const uint8_t* data, std::size_t size, NetMessage& message);
 
 // --- Frame packets (the unreliable channel) ---
@@ -75,6 +78,8 @@ inline constexpr int netMaxPacketInputs = 32;
 // frame the sender is running (for time sync), a time stamp and the echo of
 // the other side's latest stamp (for the round trip), and the checksum of a
 // confirmed world (checksumFrame < 0: none yet).
+// currentFrame is the newest frame the sender has run (-1 before its first);
+// a stamp is never 0, and an echo of 0 means no stamp has come yet.
 struct NetFramePacket {
     int32_t firstFrame = 0;
     uint8_t inputCount = 0;  // 0 to netMaxPacketInputs

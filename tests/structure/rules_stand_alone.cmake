@@ -1,5 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when the match rules include, directly or through another header of
+# Fails when the match rules (or the computer player, or the online session
+# over them) include, directly or through another header of
 # the project, anything of the keyboard, the platform, the screens, the sound or the
 # front end: the rules are a function of the match world and frame inputs.
 #   cmake -DSRC=<src folder> -DSOURCES="a.cpp;b.cpp" -P rules_stand_alone.cmake
