@@ -354,7 +354,6 @@ NetStep netSessionAdvance(NetSession& session, uint8_t localInput, uint32_t nowM
         correct(session, step);
         confirm(session, step);
     }
-    bool ran = false;
     if (!d.paused && d.timeUpFrame < 0) {
         const int64_t n = d.current + 1;
         const int delay = session.setup.inputDelay;
@@ -374,7 +373,6 @@ NetStep netSessionAdvance(NetSession& session, uint8_t localInput, uint32_t nowM
                 d.pendingPause = true;
             }
             runFrame(session, step, n);
-            ran = true;
             confirm(session, step);
         } else {
             if ((localInput & netinput::pause) && d.nextPause == never) d.pendingPause = true;
@@ -382,7 +380,6 @@ NetStep netSessionAdvance(NetSession& session, uint8_t localInput, uint32_t nowM
             session.stats.waits += 1;
         }
     }
-    (void)ran;
     step.paused = d.paused;
     if (d.desyncPending) {
         d.desyncPending = false;
