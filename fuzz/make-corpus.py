@@ -61,4 +61,58 @@ for k in range(51):
 font[: len(text)] = text
 write("fuzz_font", "font.jee", font)
 write("fuzz_font", "text-only", b"\x38\x01\xc4\x00\x8f" + b"W" * 70)
+# Online messages and frame packets (src/net/protocol.cpp): the magic, the
+# version and the kind; a frame packet's frames as LEB128 numbers.
+def varint(v):
+    out = []
+    while True:
+        low = v & 0x7F
+        v >>= 7
+        out.append(low | 0x80 if v else low)
+        if not v:
+            return out
+
+
+def zigzag(v):
+    return varint((-v - 1) * 2 + 1 if v < 0 else v * 2)
+
+
+def frame_packet(current, first, inputs, ack, stamp, echo, checksum_frame=-1, checksum=0):
+    out = [0xB7, 1, 0x46] + varint(current + 1) + zigzag(first - current)
+    out.append(len(inputs) | (0x80 if checksum_frame >= 0 else 0))
+    bits, held = 0, 0
+    for i in inputs:
+        bits |= i << held
+        held += 6
+        while held >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            held -= 8
+    if held:
+        out.append(bits)
+    out += zigzag(ack - current) + list(struct.pack("<HH", stamp, echo))
+    if checksum_frame >= 0:
+        out += zigzag(current - checksum_frame) + list(struct.pack("<I", checksum))
+    return out
+
+
+name = "PELAAJA1".encode("cp437")
+hello = [0xB7, 1, 1, 1] + list(struct.pack("<II", 0x12345678, 99)) + [60, 2, 1, 1, 1, 1, 1, len(name)] + list(name)
+write("fuzz_net", "hello", hello)
+write("fuzz_net", "hello-v2", [0xB7, 2, 1, 0, 0, 0])
+write("fuzz_net", "refuse", [0xB7, 1, 2, 3])
+write("fuzz_net", "shop", [0xB7, 1, 3, 12])
+write("fuzz_net", "arena", [0xB7, 1, 4, 2])
+write("fuzz_net", "resume", [0xB7, 1, 5])
+write("fuzz_net", "leave", [0xB7, 1, 6])
+write("fuzz_net", "packet-first", frame_packet(-1, 2, [0, 0, 1], 1, 100, 0))
+write("fuzz_net", "packet-typical", frame_packet(12345, 12344, [1, 0x11, 0x3F, 0x20], 12340, 4321, 65000, 12299, 0x89ABCDEF))
+write("fuzz_net", "packet-full", frame_packet(500, 490, [(k * 13) & 0x3F for k in range(32)], 495, 7, 3, 479, 0x01020304))
+# A session's input: a byte of setup, then packets split by 0xff, each
+# followed by three frames; the other side's inputs come in order.
+session = [0x04]
+for k in range(12):
+    session += frame_packet(3 * k, 2 + 3 * k, [(k * 5) & 0x3F] * 3 + ([0x20] if k == 6 else []), 3 * k + 1, 16 * k + 1, 16 * k)
+    session.append(0xFF)
+write("fuzz_net", "session", session)
 sys.exit(0)

@@ -133,7 +133,6 @@ void runFrame(NetSession& s, NetStep& step, int64_t f) {
         out.frame = f;
         out.input = input;
         out.report = report;
-        out.checksum = worldChecksum(d.world);
     }
 }
 
@@ -321,7 +320,8 @@ bool netSessionReceive(NetSession& session, const uint8_t* data, std::size_t siz
     }
     // Time sync, from the newest packets: how far this side runs ahead of
     // where the other side is now (its frame then, plus half the round trip).
-    if (p.currentFrame >= d.remoteCurrent) {
+    // (A side runs no frame past its own inputs: a frame past those is not believed.)
+    if (p.currentFrame >= d.remoteCurrent && p.currentFrame <= std::max(d.remoteNewest, d.remoteContig) + 1) {
         d.remoteCurrent = p.currentFrame;
         if (p.stamp != 0) d.echo = p.stamp;
         const int64_t halfTrip = (int64_t{d.smoothedRoundTripMs} * session.setup.fps + 1000) / 2000;
@@ -354,7 +354,6 @@ NetStep netSessionAdvance(NetSession& session, uint8_t localInput, uint32_t nowM
         correct(session, step);
         confirm(session, step);
     }
-    bool ran = false;
     if (!d.paused && d.timeUpFrame < 0) {
         const int64_t n = d.current + 1;
         const int delay = session.setup.inputDelay;
@@ -374,7 +373,6 @@ NetStep netSessionAdvance(NetSession& session, uint8_t localInput, uint32_t nowM
                 d.pendingPause = true;
             }
             runFrame(session, step, n);
-            ran = true;
             confirm(session, step);
         } else {
             if ((localInput & netinput::pause) && d.nextPause == never) d.pendingPause = true;
@@ -382,7 +380,6 @@ NetStep netSessionAdvance(NetSession& session, uint8_t localInput, uint32_t nowM
             session.stats.waits += 1;
         }
     }
-    (void)ran;
     step.paused = d.paused;
     if (d.desyncPending) {
         d.desyncPending = false;

@@ -42,7 +42,8 @@ struct NetFrame {
 
 // What one netSessionAdvance did.
 struct NetStep {
-    // Every frame run, re-runs first, in order of running.
+    // Every frame run, re-runs first, in order of running (their checksum is
+    // left 0: only confirmed frames are checksummed, which keeps a rollback cheap).
     int runCount = 0;
     NetFrame runs[netMaxPrediction + 2];
     // Frames whose both inputs are now known and that have been run with
