@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages cmake g++ make pkg-config libsdl2-dev libtomlplusplus-dev zlib1g-dev libgtest-dev libbenchmark-dev \
     xvfb xauth xdotool openbox x11-utils imagemagick clang libclang-rt-14-dev emscripten chromium nodejs \
-    libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
+    libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg python3-websockets iproute2
 # npm comes with the machine's Node.js; Debian's own npm only where none is.
 command -v npm >/dev/null || ensure_packages npm
 jobs=$(nproc)
@@ -67,6 +67,21 @@ if quietly "sanitizer build" cmake --preset sanitize &&
     quietly "sanitizer build" cmake --build --preset sanitize -j "$jobs"; then
     run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE window
 fi
+
+# The signalling service of online play, with Debian's Python and websockets:
+# unittest's "Ran N tests" and, on a failure, "FAILED (failures=N, errors=N)".
+start=$SECONDS
+/usr/bin/python3 web/test/signalling_test.py >"$log" 2>&1
+status=$?
+ran=$(sed -n 's/^Ran \([0-9]*\) tests\{0,1\} in.*/\1/p' "$log")
+sum=$(sed -n 's/^FAILED (\(.*\))$/\1/p' "$log" | grep -o '[0-9]\+' | paste -sd+)
+bad=$((${sum:-0}))
+[ "$status" -ne 0 ] && [ "$bad" -eq 0 ] && bad=1
+ok=$(( ${ran:-0} > bad ? ${ran:-0} - bad : 0 ))
+passed=$((passed + ok))
+failed=$((failed + bad))
+echo "signalling service: $ok passed, $bad failed ($((SECONDS - start))s)"
+[ "$bad" -ne 0 ] && cat "$log"
 
 if quietly "web page build" ./web/build.sh &&
     quietly "web test packages" bash -c 'cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund'; then
