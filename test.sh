@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and end-to-end tests, the real-window
 # test under Xvfb, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the web page in headless Chromium, and a bounded
-# run of each fuzzer.
+# UndefinedBehaviorSanitizer, the signalling service of online play, the web
+# page in headless Chromium, two pages linked online in a network namespace,
+# and a bounded run of each fuzzer.
 # FUZZ_SECONDS sets the time per fuzzer (default 20; 0 skips fuzzing).
 # Prints one line per group of tests, the output of whatever failed in full,
 # and closes with "summary: N passed, N failed".
@@ -93,6 +94,23 @@ if quietly "web page build" ./web/build.sh &&
     else
         failed=$((failed + 1))
         echo "web page in headless Chromium: FAILED"
+        cat "$log"
+    fi
+
+    # Two pages linked over WebRTC in a network namespace of the test's own;
+    # 77: no namespace can be made here, which is no failure.
+    start=$SECONDS
+    timeout 240 bash web/test/webrtc_netns.sh build-web/site >"$log" 2>&1
+    status=$?
+    n=$(sed -n 's/^webrtc test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
+    if [ "$status" -eq 0 ] && [ -n "$n" ]; then
+        passed=$((passed + n))
+        echo "online link of two pages (WebRTC, network namespace): $n checks passed ($((SECONDS - start))s)"
+    elif [ "$status" -eq 77 ]; then
+        echo "online link of two pages (WebRTC, network namespace): skipped: $(tail -n 1 "$log")"
+    else
+        failed=$((failed + 1))
+        echo "online link of two pages (WebRTC, network namespace): FAILED"
         cat "$log"
     fi
 fi

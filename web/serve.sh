@@ -5,14 +5,14 @@
 # Both listen on 127.0.0.1 only; BIND=ADDRESS gives another address, e.g.
 #   BIND=0.0.0.0 ./web/serve.sh
 # for two machines of a local network (each opens http://THIS-MACHINE:8000/).
-# Ctrl+C (or SIGTERM) stops both.
+# SITE=FOLDER serves another build of the page. Ctrl+C (or SIGTERM) stops both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 ensure_packages python3-websockets
 port=${1:-8000}
 bind=${BIND:-127.0.0.1}
-site=build-web/site
+site=${SITE:-build-web/site}
 if [ ! -f "$site/index.html" ]; then
     echo "error: no page in $site: run ./web/build.sh first" >&2
     exit 1
