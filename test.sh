@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and end-to-end tests, the real-window
 # test under Xvfb, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the web page in headless Chromium, and a bounded
-# run of each fuzzer.
+# UndefinedBehaviorSanitizer, the signalling service of online play, the web
+# page in headless Chromium, two pages linked online in a network namespace,
+# and a bounded run of each fuzzer.
 # FUZZ_SECONDS sets the time per fuzzer (default 20; 0 skips fuzzing).
 # Prints one line per group of tests, the output of whatever failed in full,
 # and closes with "summary: N passed, N failed".
@@ -11,7 +12,7 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages cmake g++ make pkg-config libsdl2-dev libtomlplusplus-dev zlib1g-dev libgtest-dev libbenchmark-dev \
     xvfb xauth xdotool openbox x11-utils imagemagick clang libclang-rt-14-dev emscripten chromium nodejs \
-    libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
+    libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg python3-websockets iproute2
 # npm comes with the machine's Node.js; Debian's own npm only where none is.
 command -v npm >/dev/null || ensure_packages npm
 jobs=$(nproc)
@@ -68,6 +69,21 @@ if quietly "sanitizer build" cmake --preset sanitize &&
     run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE window
 fi
 
+# The signalling service of online play, with Debian's Python and websockets:
+# unittest's "Ran N tests" and, on a failure, "FAILED (failures=N, errors=N)".
+start=$SECONDS
+/usr/bin/python3 web/test/signalling_test.py >"$log" 2>&1
+status=$?
+ran=$(sed -n 's/^Ran \([0-9]*\) tests\{0,1\} in.*/\1/p' "$log")
+sum=$(sed -n 's/^FAILED (\(.*\))$/\1/p' "$log" | grep -o '[0-9]\+' | paste -sd+)
+bad=$((${sum:-0}))
+[ "$status" -ne 0 ] && [ "$bad" -eq 0 ] && bad=1
+ok=$(( ${ran:-0} > bad ? ${ran:-0} - bad : 0 ))
+passed=$((passed + ok))
+failed=$((failed + bad))
+echo "signalling service: $ok passed, $bad failed ($((SECONDS - start))s)"
+[ "$bad" -ne 0 ] && cat "$log"
+
 if quietly "web page build" ./web/build.sh &&
     quietly "web test packages" bash -c 'cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund'; then
     start=$SECONDS
@@ -78,6 +94,23 @@ if quietly "web page build" ./web/build.sh &&
     else
         failed=$((failed + 1))
         echo "web page in headless Chromium: FAILED"
+        cat "$log"
+    fi
+
+    # Two pages linked over WebRTC in a network namespace of the test's own;
+    # 77: no namespace can be made here, which is no failure.
+    start=$SECONDS
+    timeout 240 bash web/test/webrtc_netns.sh build-web/site >"$log" 2>&1
+    status=$?
+    n=$(sed -n 's/^webrtc test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
+    if [ "$status" -eq 0 ] && [ -n "$n" ]; then
+        passed=$((passed + n))
+        echo "online link of two pages (WebRTC, network namespace): $n checks passed ($((SECONDS - start))s)"
+    elif [ "$status" -eq 77 ]; then
+        echo "online link of two pages (WebRTC, network namespace): skipped: $(tail -n 1 "$log")"
+    else
+        failed=$((failed + 1))
+        echo "online link of two pages (WebRTC, network namespace): FAILED"
         cat "$log"
     fi
 fi

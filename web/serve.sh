@@ -1,22 +1,48 @@
 #!/usr/bin/env bash
-# Serves the page that web/build.sh built, on this machine only:
-#   ./web/serve.sh [PORT]     (default port 8000)
+# Serves the page that web/build.sh built, and beside it the signalling
+# service of online play (web/signalling.py) on the next port:
+#   ./web/serve.sh [PORT]     (default port 8000: the page on 8000, signalling on 8001)
+# Both listen on 127.0.0.1 only; BIND=ADDRESS gives another address, e.g.
+#   BIND=0.0.0.0 ./web/serve.sh
+# for two machines of a local network (each opens http://THIS-MACHINE:8000/).
+# SITE=FOLDER serves another build of the page. Ctrl+C (or SIGTERM) stops both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/ensure-packages.sh
+ensure_packages python3-websockets
 port=${1:-8000}
-site=build-web/site
+bind=${BIND:-127.0.0.1}
+site=${SITE:-build-web/site}
 if [ ! -f "$site/index.html" ]; then
     echo "error: no page in $site: run ./web/build.sh first" >&2
     exit 1
 fi
-echo "Brummelikasto: http://127.0.0.1:$port/  (Ctrl+C stops the server)"
-exec python3 - "$port" "$site" <<'PY'
+# The signalling service needs Debian's websockets, so Debian's own Python.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+servers=()
+stop() {
+    trap - INT TERM EXIT
+    kill "${servers[@]}" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+trap 'stop; exit 0' INT TERM
+trap stop EXIT
+
+"$python" web/signalling.py --bind "$bind" "$((port + 1))" &
+servers+=($!)
+python3 - "$port" "$site" "$bind" <<'PY' &
 import functools, http.server, sys
-port, site = int(sys.argv[1]), sys.argv[2]
+port, site, bind = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=site)
 handler.func.extensions_map.update({".wasm": "application/wasm", ".data": "application/octet-stream"})
 try:
-    http.server.ThreadingHTTPServer(("127.0.0.1", port), handler).serve_forever()
+    http.server.ThreadingHTTPServer((bind, port), handler).serve_forever()
 except KeyboardInterrupt:
     pass
 PY
+servers+=($!)
+echo "Brummelikasto: http://$bind:$port/  (signalling on ws://$bind:$((port + 1))/; Ctrl+C stops both)"
+# Either one stopping stops the other.
+wait -n

@@ -21,6 +21,7 @@ add_dependencies(brummelikasto web_data)
 
 set(WEB_LIBRARY ${PROJECT_SOURCE_DIR}/src/platform/web.js)
 set(WEB_PAGE ${CMAKE_CURRENT_LIST_DIR}/index.html)
+set(WEB_NET ${CMAKE_CURRENT_LIST_DIR}/net.js)
 target_link_options(brummelikasto PRIVATE
   -Os -g0 --closure 0
   -sENVIRONMENT=web
@@ -38,14 +39,16 @@ target_link_options(brummelikasto PRIVATE
 if(EXISTS /usr/share/nodejs/acorn)
   set_property(TARGET brummelikasto PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 endif()
-set_property(TARGET brummelikasto APPEND PROPERTY LINK_DEPENDS ${WEB_LIBRARY} ${WEB_DATA_STAGE}.stamp ${WEB_PAGE})
+set_property(TARGET brummelikasto APPEND PROPERTY LINK_DEPENDS ${WEB_LIBRARY} ${WEB_DATA_STAGE}.stamp ${WEB_PAGE} ${WEB_NET})
 
-# The site: the page, its script, the program and the data package.
+# The site: the page, its scripts (net.js: online play), the program and the
+# data package.
 set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
 add_custom_command(TARGET brummelikasto POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_SITE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE} ${WEB_SITE}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_NET} ${WEB_SITE}/net.js
   COMMAND ${CMAKE_COMMAND} -E copy
           ${CMAKE_BINARY_DIR}/brummelikasto.js ${CMAKE_BINARY_DIR}/brummelikasto.wasm
           ${CMAKE_BINARY_DIR}/brummelikasto.data ${WEB_SITE}

@@ -55,8 +55,17 @@ std::string linkError();
 bool linkUsesRooms();
 // Browser host: the room code once the signalling service gave it; else empty.
 std::string linkRoomCode();
-// Queues one datagram of at most linkMaxDatagram bytes; false when the link
-// is not open or the datagram is too large.
+// Browser host: the page's address that opens the game in that room
+// ("https://.../#room=ABCDE-FGHJK") once the code is known; else empty.
+// Natively always empty.
+std::string linkShareAddress();
+// Browser: the room code of a page opened with "#room=CODE" in its address
+// (as the service writes codes), to join at once; else empty. Natively
+// always empty.
+std::string linkRoomFromAddress();
+// Queues one datagram of 1 to linkMaxDatagram bytes; false when the link is
+// not open or the datagram is empty or too large (in the browser an empty
+// datagram is the link's own keep-alive).
 bool linkSend(LinkChannel channel, const uint8_t* data, std::size_t size);
 // The next datagram received: copied into buffer (capacity bytes), its size
 // returned and its channel set; -1 when none waits. A datagram larger than

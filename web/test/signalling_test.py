@@ -1,0 +1,324 @@
+"""The signalling service (web/signalling.py) on 127.0.0.1: rooms and codes,
+the relaying of a meeting, refused and expired codes, the caps per address,
+and what it does with bad messages and floods.
+
+    python3 web/test/signalling_test.py
+"""
+
+import asyncio
+import json
+import os
+import re
+import select
+import signal
+import subprocess
+import sys
+import unittest
+
+import websockets
+
+SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "signalling.py")
+CODE = re.compile(r"^[23456789ABCDEFGHJKMNPQRSTVWXYZ]{5}-[23456789ABCDEFGHJKMNPQRSTVWXYZ]{5}$")
+STEP = 5  # seconds any one step may take
+
+
+class Service:
+    """The service as its own process, on a free port of 127.0.0.1."""
+
+    def __init__(self, *args):
+        self.process = subprocess.Popen([sys.executable, SERVICE, "0", *args], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        ready, _, _ = select.select([self.process.stdout], [], [], STEP)
+        line = self.process.stdout.readline() if ready else ""
+        found = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not found:
+            self.process.kill()
+            raise AssertionError(f"the service did not start: {line!r} {self.process.stderr.read()}")
+        self.url = f"ws://127.0.0.1:{found.group(1)}/"
+
+    def stop(self):
+        """Stops it with SIGTERM; its exit status and closing counts."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        try:
+            _, errors = self.process.communicate(timeout=STEP)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.communicate()
+            raise AssertionError("the service did not stop on SIGTERM")
+        counts = {name: int(n) for n, name in re.findall(r"(\d+) ([a-z ]+?)(?:,|$)", errors.strip())}
+        return self.process.returncode, counts
+
+
+def run(coroutine):
+    return asyncio.run(asyncio.wait_for(coroutine, 4 * STEP))
+
+
+async def receive(socket):
+    return json.loads(await asyncio.wait_for(socket.recv(), STEP))
+
+
+async def closed_with(socket):
+    """The close code once the service has closed the socket."""
+    try:
+        while True:
+            await asyncio.wait_for(socket.recv(), STEP)
+    except websockets.ConnectionClosed:
+        return socket.close_code
+
+
+async def send(socket, message):
+    await socket.send(json.dumps(message))
+
+
+async def host(url):
+    socket = await websockets.connect(url)
+    await send(socket, {"type": "host"})
+    room = await receive(socket)
+    return socket, room
+
+
+async def meet(url, code):
+    """A guest that asks to join with the code: its socket and the answer."""
+    guest = await websockets.connect(url)
+    await send(guest, {"type": "join", "code": code})
+    return guest, await receive(guest)
+
+
+async def full_room(url):
+    """A host and its guest, past the joining: both sockets and the room."""
+    host_socket, room = await host(url)
+    guest, _ = await meet(url, room["code"])
+    assert await receive(host_socket) == {"type": "guest"}
+    return host_socket, guest, room
+
+
+class SignallingTest(unittest.TestCase):
+    def setUp(self):
+        self.service = Service()
+
+    def tearDown(self):
+        if self.service.process.poll() is None:
+            self.service.stop()
+
+    def stopped(self):
+        status, counts = self.service.stop()
+        self.assertEqual(status, 0, "the service exits cleanly on SIGTERM")
+        return counts
+
+    def test_a_meeting_is_relayed_and_then_forgotten(self):
+        url = self.service.url
+
+        async def meeting():
+            host_socket, room = await host(url)
+            self.assertEqual(room["type"], "room")
+            self.assertRegex(room["code"], CODE)
+            # Typed in lower case and without the dash.
+            guest, joined = await meet(url, room["code"].lower().replace("-", ""))
+            self.assertEqual(joined, {"type": "joined"})
+            self.assertEqual(await receive(host_socket), {"type": "guest"})
+
+            offer = {"type": "offer", "sdp": "v=0 offer"}
+            answer = {"type": "answer", "sdp": "v=0 answer"}
+            from_host = {"type": "candidate", "candidate": "candidate:1 1 udp 1 10.0.0.1 5000 typ host",
+                         "sdpMid": "0", "sdpMLineIndex": 0}
+            from_guest = {"type": "candidate", "candidate": "", "sdpMid": None, "sdpMLineIndex": None}
+            await send(host_socket, offer)
+            await send(host_socket, from_host)
+            self.assertEqual(await receive(guest), offer)
+            self.assertEqual(await receive(guest), from_host)
+            await send(guest, answer)
+            await send(guest, from_guest)
+            self.assertEqual(await receive(host_socket), answer)
+            self.assertEqual(await receive(host_socket), from_guest)
+
+            await send(host_socket, {"type": "done"})
+            await send(guest, {"type": "done"})
+            self.assertEqual(await closed_with(host_socket), 1000)
+            self.assertEqual(await closed_with(guest), 1000)
+
+            late, refused = await meet(url, room["code"])
+            self.assertEqual(refused, {"type": "error", "reason": "unknown-room"})
+            await closed_with(late)
+
+        run(meeting())
+        counts = self.stopped()
+        self.assertEqual(counts["meetings"], 1)
+        self.assertEqual(counts["bad"], 0)
+
+    def test_a_player_leaving_ends_the_room(self):
+        url = self.service.url
+
+        async def leaving():
+            host_socket, guest, room = await full_room(url)
+            await guest.close()
+            self.assertEqual(await closed_with(host_socket), 1000)
+            # Neither a second guest nor the first one again.
+            again, refused = await meet(url, room["code"])
+            self.assertEqual(refused["reason"], "unknown-room")
+            await closed_with(again)
+
+            # A room whose host left before any guest is gone too.
+            host_socket, room = await host(url)
+            await host_socket.close()
+            await asyncio.sleep(0.1)
+            late, refused = await meet(url, room["code"])
+            self.assertEqual(refused["reason"], "unknown-room")
+            await closed_with(late)
+
+        run(leaving())
+
+    def test_codes_that_are_refused(self):
+        url = self.service.url
+
+        async def refusals():
+            host_socket, room = await host(url)
+            taken, _ = await meet(url, room["code"])
+            cases = [
+                ("a code nobody has", "ZZZZZ-ZZZZZ" if room["code"] != "ZZZZZ-ZZZZZ" else "22222-22222"),
+                ("a code of the wrong length", room["code"][:-1]),
+                ("a code with a letter outside the alphabet", "I" + room["code"][1:]),
+                ("a room that already has its guest", room["code"]),
+            ]
+            for what, code in cases:
+                with self.subTest(what):
+                    socket, answer = await meet(url, code)
+                    self.assertEqual(answer, {"type": "error", "reason": "unknown-room"})
+                    await closed_with(socket)
+            await taken.close()
+            await host_socket.close()
+
+        run(refusals())
+        self.assertEqual(self.stopped()["unknown codes"], 4)
+
+    def test_a_room_expires(self):
+        self.service.stop()
+        self.service = Service("--room-seconds", "1")
+        url = self.service.url
+
+        async def expiry():
+            host_socket, room = await host(url)
+            self.assertEqual(room["seconds"], 1)
+            self.assertEqual(await receive(host_socket), {"type": "error", "reason": "expired"})
+            await closed_with(host_socket)
+            late, refused = await meet(url, room["code"])
+            self.assertEqual(refused["reason"], "unknown-room")
+            await closed_with(late)
+
+        run(expiry())
+        self.assertEqual(self.stopped()["expired"], 1)
+
+    def test_caps_per_address(self):
+        url = self.service.url
+
+        async def caps():
+            sockets = [await websockets.connect(url) for _ in range(8)]
+            ninth = await websockets.connect(url)
+            self.assertEqual(await closed_with(ninth), 1013, "a ninth connection from one address")
+            for socket in sockets[:4]:
+                await send(socket, {"type": "host"})
+                self.assertEqual((await receive(socket))["type"], "room")
+            await send(sockets[4], {"type": "host"})
+            self.assertEqual(await receive(sockets[4]), {"type": "error", "reason": "busy"},
+                             "a fifth room from one address")
+            self.assertEqual(await closed_with(sockets[4]), 1013)
+            # A room given up frees its place.
+            await sockets[0].close()
+            await asyncio.sleep(0.1)
+            await send(sockets[5], {"type": "host"})
+            self.assertEqual((await receive(sockets[5]))["type"], "room")
+            for socket in sockets:
+                await socket.close()
+
+        run(caps())
+        self.assertEqual(self.stopped()["refused"], 2)
+
+    def test_bad_messages_are_dropped_and_counted(self):
+        url = self.service.url
+        bad = [
+            ("not JSON", "{type: host"),
+            ("a JSON array", '["host"]'),
+            ("no type", "{}"),
+            ("an unknown type", '{"type": "shout"}'),
+            ("a field too many", '{"type": "host", "name": "x"}'),
+            ("a missing field", '{"type": "join"}'),
+            ("a code that is not text", '{"type": "join", "code": 12345}'),
+            ("an offer outside a room", '{"type": "offer", "sdp": "v=0"}'),
+            ("an SDP that is not text", '{"type": "offer", "sdp": ["v=0"]}'),
+            ("an SDP over its limit", json.dumps({"type": "offer", "sdp": "x" * 13000})),
+            ("a line index that is a boolean",
+             '{"type": "candidate", "candidate": "c", "sdpMid": "0", "sdpMLineIndex": true}'),
+            ("a line index out of range",
+             '{"type": "candidate", "candidate": "c", "sdpMid": "0", "sdpMLineIndex": 9999}'),
+            ("binary data", b'{"type": "host"}'),
+        ]
+
+        async def dropping():
+            # Four bad messages leave the connection working; the fifth closes it.
+            for start in range(0, len(bad), 4):
+                socket = await websockets.connect(url)
+                for what, raw in bad[start:start + 4]:
+                    await socket.send(raw)
+                socket_room = None
+                with self.subTest(", ".join(what for what, _ in bad[start:start + 4])):
+                    await send(socket, {"type": "host"})
+                    socket_room = await receive(socket)
+                    self.assertEqual(socket_room["type"], "room")
+                await socket.close()
+
+            socket = await websockets.connect(url)
+            for _ in range(5):
+                await socket.send("nonsense")
+            self.assertEqual(await closed_with(socket), 1008, "five bad messages")
+
+            # Over the size limit the socket closes at once.
+            socket = await websockets.connect(url, max_size=None)
+            await socket.send(json.dumps({"type": "offer", "sdp": "x" * 20000}))
+            self.assertEqual(await closed_with(socket), 1009, "a message over 16 KB")
+
+            # The guest may not offer, nor the host answer.
+            host_socket, guest, room = await full_room(url)
+            await send(guest, {"type": "offer", "sdp": "v=0"})
+            await send(host_socket, {"type": "answer", "sdp": "v=0"})
+            await send(host_socket, {"type": "offer", "sdp": "v=0 real"})
+            self.assertEqual(await receive(guest), {"type": "offer", "sdp": "v=0 real"})
+
+            # And the service still serves.
+            fresh, room = await host(url)
+            self.assertRegex(room["code"], CODE)
+            for socket in (host_socket, guest, fresh):
+                await socket.close()
+
+        run(dropping())
+        counts = self.stopped()
+        self.assertEqual(counts["bad"], len(bad) + 5 + 2)
+
+    def test_a_flood_is_cut(self):
+        url = self.service.url
+
+        async def flood():
+            host_socket, guest, room = await full_room(url)
+            candidate = {"type": "candidate", "candidate": "c", "sdpMid": "0", "sdpMLineIndex": 0}
+            try:
+                for _ in range(300):
+                    await send(host_socket, candidate)
+            except websockets.ConnectionClosed:
+                pass
+            self.assertEqual(await closed_with(host_socket), 1008)
+            # The guest got the first burst, then its room went with the host.
+            relayed = 0
+            try:
+                while True:
+                    await asyncio.wait_for(guest.recv(), STEP)
+                    relayed += 1
+            except websockets.ConnectionClosed:
+                pass
+            self.assertGreater(relayed, 0)
+            self.assertLess(relayed, 300)
+
+        run(flood())
+        self.assertEqual(self.stopped()["floods"], 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
