@@ -150,6 +150,8 @@ LinkState linkState() {
 
 std::string linkError() { return pageText(0); }
 
+bool linkUsesRooms() { return true; }
+
 std::string linkRoomCode() { return pageText(1); }
 
 std::string linkShareAddress() { return pageText(2); }
