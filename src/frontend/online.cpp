@@ -583,7 +583,13 @@ void startOnlineAfterGreeting(bool host, int port, const std::string& address, i
 }
 
 void runPendingOnline() {
-    if (!start.pending) return;
+    if (!start.pending) {
+        // A page opened with an invitation ("#room=CODE") joins that room.
+        const std::string room = linkRoomFromAddress();
+        if (room.empty()) return;
+        start.host = false;
+        start.address = room;
+    }
     start.pending = false;
     fadeToBlack();
     playOnline(start.host, start.port, start.address);

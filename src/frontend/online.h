@@ -11,6 +11,8 @@ void runOnlineScreen();
 void playOnline(bool hosting, int port, const std::string& where);
 // From the command line: the online game starts straight after the greeting.
 void startOnlineAfterGreeting(bool host, int port, const std::string& address, int inputDelay);
+// After the greeting: the online game asked for on the command line, or by
+// the page's address.
 void runPendingOnline();
 // $XDG_DATA_HOME/brummelikasto/replays or ~/.local/share/brummelikasto/replays.
 std::string defaultReplayFolder();
