@@ -116,7 +116,7 @@
       else signal(record, { type: 'join', code: record.code });
     };
     record.socket.onmessage = function(event) { fromService(record, event.data); };
-    record.socket.onclose = function() { serviceGone(record); };
+    record.socket.onclose = function(event) { serviceGone(record, event.reason); };
     return record;
   }
 
@@ -154,11 +154,12 @@
 
   // The signalling socket closed. Once the peer connection has what it needs
   // the service closing is no loss; before that the link cannot open.
-  function serviceGone(record) {
+  function serviceGone(record, why) {
     record.socket = null;
     if (record.state === State.waiting || (record.state === State.connecting && !record.remoteSet)) {
-      fail(record, record.socketOpened ? 'the signalling service closed the room'
-                                       : 'cannot reach the signalling service');
+      if (!record.socketOpened) fail(record, 'cannot reach the signalling service');
+      else if (why === 'the other player left') fail(record, 'the other player left before the link opened');
+      else fail(record, 'the signalling service closed the room');
     }
   }
 
