@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 # Only what the game needs: the tests and benchmarks are left out of the
 # build when their libraries are missing.
-ensure_packages cmake g++ make libsdl2-dev libtomlplusplus-dev zlib1g-dev
+ensure_packages cmake g++ make pkg-config libenet-dev libsdl2-dev libtomlplusplus-dev zlib1g-dev
 cmake --preset default >/dev/null
 cmake --build --preset default --target brummelikasto -j "$(nproc)"
 exec ./build/brummelikasto "$@"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
-ensure_packages cmake g++ make zlib1g-dev emscripten libtomlplusplus-dev
+ensure_packages cmake g++ make pkg-config libenet-dev zlib1g-dev emscripten libtomlplusplus-dev
 jobs=$(nproc)
 # Debian's emscripten finds its JavaScript modules through NODE_PATH.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
