@@ -70,12 +70,6 @@ void send(const NetMessage& message) {
     if (n > 0) linkSend(LinkChannel::Messages, bytes, n);
 }
 
-void sendKind(NetMessageKind kind) {
-    NetMessage message;
-    message.kind = kind;
-    send(message);
-}
-
 // Takes in the other side's messages; frame packets before the match are
 // left alone (they come again until acknowledged).
 void pump() {
@@ -316,6 +310,8 @@ bool waitOnScreen(std::string_view line1, std::string_view line2, bool (*until)(
 
 // Shows the box for a moment, with the link looked after.
 void showAWhile(std::string_view line1, std::string_view line2, uint32_t ms) {
+    // Over the screen's own picture, without the box that stood before.
+    copyPage(Page::Work, Page::Screen);
     drawBox(line1, line2, "");
     const uint64_t since = platformElapsedMs();
     while (platformElapsedMs() - since < ms) {
@@ -414,14 +410,17 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
         case OnlineEnd::LeftHere: break;
         case OnlineEnd::LeftThere:
             logNote("online: the other side left the match");
+            drawTitleScreen();
             tellAndWait("TOINEN PELAAJA LÄHTI PELISTÄ."_cp437);
             break;
         case OnlineEnd::Lost:
             logError("online: the connection was lost");
+            drawTitleScreen();
             tellAndWait("YHTEYS KATKESI"_cp437);
             break;
         case OnlineEnd::Desync:
             saveDesyncReport(match, hosting);
+            drawTitleScreen();
             tellAndWait("PELIT ERKANIVAT TOISISTAAN!"_cp437, "OTTELU KESKEYTETTIIN."_cp437,
                         "RAPORTTI ON TALLESSA."_cp437);
             break;

@@ -354,6 +354,12 @@ int linkReceive(LinkChannel& channel, uint8_t* buffer, std::size_t capacity) {
     return -1;
 }
 
+bool linkUsesRooms() { return false; }
+
+std::string linkShareAddress() { return ""; }
+
+std::string linkRoomFromAddress() { return ""; }
+
 uint32_t linkRoundTripMs() {
     if (theLink.state != LinkState::Open) return 0;
     // Until a reliable command was acknowledged ENet reports its default.

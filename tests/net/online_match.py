@@ -66,27 +66,32 @@ def match_keys(lines, start, end, rng, keys):
         lines.append((end, "up", k))
 
 
-def script_text(lines, quit_at):
+def script_text(lines, quit_at, shots=None):
     lines = sorted(lines, key=lambda x: x[0])
     out = ["# written by online_match.py"]
-    for at, what, key in lines:
-        out.append(f"{at} {what} {key}")
+    events = [(at, f"{at} {what} {key}") for at, what, key in lines]
+    if shots:
+        events += [(t, f"{t} shot {shots}-{t:06d}.png") for t in range(500, quit_at, 500)]
+    for _, line in sorted(events, key=lambda e: e[0]):
+        out.append(line)
     out.append(f"{quit_at} quit")
     return "\n".join(out) + "\n"
 
 
-def scripts(seed, kill_guest):
+def scripts(seed, kill_guest, shots=None):
     """The host's and the guest's key scripts (milliseconds of real time)."""
     rng = random.Random(seed)
     host, guest = [], []
     for s in (host, guest):
-        tap(s, 400, "SPACE")  # past the logo
+        tap(s, 400, "SPACE")   # past the logo
+        tap(s, 1200, "ENTER")  # and the two greeting boxes
+        tap(s, 2000, "ENTER")
     # The shop: the host takes paddle 2, the guest paddle 3.
-    tap(host, 3600, "RIGHT")
-    tap(guest, 3600, "D")
-    tap(guest, 4400, "D")
-    tap(host, 5200, "ENTER")
-    tap(guest, 5300, "ENTER")
+    tap(host, 4200, "RIGHT")
+    tap(guest, 4200, "D")
+    tap(guest, 5000, "D")
+    tap(host, 5800, "ENTER")
+    tap(guest, 5900, "ENTER")
     # The arena: the host takes the second one.
     tap(host, 9000, "RIGHT")
     tap(host, 10000, "ENTER")
@@ -96,7 +101,7 @@ def scripts(seed, kill_guest):
     if kill_guest:
         match_keys(host, 18000, 30000, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
         match_keys(guest, 18000, 30000, rng, ("W", "S", "A", "D", "TAB"))
-        return script_text(host, 40000), script_text(guest, 30000)
+        return script_text(host, 40000, shots and shots + "/host"), script_text(guest, 30000, shots and shots + "/guest")
     tap(guest, 18500, "ESC")     # the guest pauses both
     tap(host, 20000, "ENTER")    # the host goes on: TAKAISIN PELIIN
     match_keys(host, 21000, 27000, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
@@ -105,7 +110,7 @@ def scripts(seed, kill_guest):
     tap(host, 28700, "DOWN")     # POIS PELISTÄ
     tap(host, 29200, "ENTER")
     tap(guest, 33000, "ENTER")   # the guest's box: the host left
-    return script_text(host, 35000), script_text(guest, 35000)
+    return script_text(host, 35000, shots and shots + "/host"), script_text(guest, 35000, shots and shots + "/guest")
 
 
 def confirmed(path):
@@ -119,7 +124,7 @@ def confirmed(path):
 
 
 def figures(stderr):
-    m = re.findall(r"online: .*", stderr)
+    m = re.findall(r"online: .*frames confirmed.*", stderr)
     return m[-1] if m else "(no figures)"
 
 
@@ -136,6 +141,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--kill-guest", action="store_true")
     ap.add_argument("--keep", help="keep the run's files in this folder")
+    ap.add_argument("--shots", action="store_true", help="a screenshot of each side every half second")
     a = ap.parse_args()
 
     work = tempfile.mkdtemp(prefix="online-match-")
@@ -156,7 +162,11 @@ def game_command(a, work, side, extra):
 
 
 def run(a, work):
-    host_keys, guest_keys = scripts(a.seed, a.kill_guest)
+    shots = None
+    if a.shots:
+        shots = f"{work}/shots"
+        os.makedirs(shots, exist_ok=True)
+    host_keys, guest_keys = scripts(a.seed, a.kill_guest, shots)
     with open(f"{work}/host.keys", "w") as f:
         f.write(host_keys)
     with open(f"{work}/guest.keys", "w") as f:
@@ -208,6 +218,10 @@ def run(a, work):
                 relay.send_signal(signal.SIGTERM)
                 relay.wait(timeout=10)
         host_rc, guest_rc = host_p.returncode, guest_p.returncode
+        with open(f"{work}/host.out", "w") as f:
+            f.write(host_err)
+        with open(f"{work}/guest.out", "w") as f:
+            f.write(guest_err)
 
     failures = []
     print(f"host:  {figures(host_err)}")
