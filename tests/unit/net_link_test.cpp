@@ -165,6 +165,13 @@ TEST_F(NetLink, CarriesBothChannelsBothWays) {
     uint16_t port = freePort();
     host.pid = startHost(port);
     ASSERT_TRUE(joinLocal(port));
+    // As the game's hello does: one message there and back first, so the
+    // host's side of the connection is surely complete before frames go.
+    const uint8_t hello[] = {'h'};
+    ASSERT_TRUE(linkSend(LinkChannel::Messages, hello, sizeof hello));
+    std::vector<Received> got;
+    ASSERT_TRUE(serviceUntil([&] { takeAll(got); return !got.empty(); }, milliseconds(5000)));
+    got.clear();
 
     // Twenty on each channel, the last ones as large as a datagram may be.
     uint64_t sentBytes = 0;
@@ -177,9 +184,8 @@ TEST_F(NetLink, CarriesBothChannelsBothWays) {
     std::vector<uint8_t> tooLarge(linkMaxDatagram + 1, 0);
     EXPECT_FALSE(linkSend(LinkChannel::Messages, tooLarge.data(), tooLarge.size()));
     EXPECT_FALSE(linkSend(LinkChannel::Frames, tooLarge.data(), tooLarge.size()));
-    EXPECT_EQ(linkBytesSent(), sentBytes);
+    EXPECT_EQ(linkBytesSent(), sentBytes + sizeof hello);
 
-    std::vector<Received> got;
     uint32_t messages = 0;
     serviceUntil(
         [&] {
@@ -194,7 +200,7 @@ TEST_F(NetLink, CarriesBothChannelsBothWays) {
     serviceUntil([&] { takeAll(got); return got.size() >= 40; }, milliseconds(1000));
     std::vector<uint32_t> messageOrder;
     std::vector<int> framesSeen(20, 0);
-    uint64_t receivedBytes = 0;
+    uint64_t receivedBytes = sizeof hello;
     for (const Received& r : got) {
         receivedBytes += r.bytes.size();
         uint32_t n = r.bytes[1] | (r.bytes[2] << 8);
