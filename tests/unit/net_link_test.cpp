@@ -53,9 +53,10 @@ bool serviceUntil(const std::function<bool()>& done, milliseconds limit) {
 bool linkIs(LinkState state) { return linkState() == state; }
 
 const uint8_t closeRequest[] = {'c', 'l', 'o', 's', 'e'};
+const uint8_t lastWord[] = {'b', 'y', 'e'};
 
 // The child: hosts on port and sends every datagram back on its channel;
-// "close" on the messages closes the link. Ends by itself after a while.
+// "close" on the messages closes the link after a last word. Ends by itself after a while.
 [[noreturn]] void hostAndEcho(uint16_t port, uint32_t timeoutMs) {
     LinkSettings settings;
     settings.timeoutMs = timeoutMs;
@@ -70,6 +71,8 @@ const uint8_t closeRequest[] = {'c', 'l', 'o', 's', 'e'};
         while ((size = linkReceive(channel, buffer, sizeof buffer)) >= 0) {
             if (channel == LinkChannel::Messages && size == sizeof closeRequest &&
                 std::memcmp(buffer, closeRequest, sizeof closeRequest) == 0) {
+                // The last word goes out before the link closes.
+                linkSend(LinkChannel::Messages, lastWord, sizeof lastWord);
                 linkClose();
                 _exit(0);
             }
@@ -336,6 +339,11 @@ TEST_F(NetLink, TheOtherSideGoingAwayLosesTheLink) {
         EXPECT_NE(linkError().find(c.reasonHas), std::string::npos) << linkError();
         if (!c.killed) {
             EXPECT_LT(Clock::now() - start, milliseconds(timeoutMs)) << "a close is told, not timed out";
+            // What came before the close can still be read.
+            std::vector<Received> got;
+            takeAll(got);
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].bytes, std::vector<uint8_t>(lastWord, lastWord + sizeof lastWord));
         }
         EXPECT_FALSE(linkSend(LinkChannel::Messages, closeRequest, sizeof closeRequest));
         linkClose();
