@@ -138,6 +138,10 @@ void connected(ENetPeer* peer, enet_uint32 data) {
     } else if (peer != theLink.peer || theLink.state != LinkState::Connecting) {
         return;
     }
+    // ENet's throttle never lowered: it would drop frames at this end when
+    // the round trip wavers, and every frame counts for the rollback while
+    // each is only a few bytes.
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
     theLink.state = LinkState::Open;
     theLink.openedMs = enet_time_get();
 }

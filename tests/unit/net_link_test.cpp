@@ -53,9 +53,10 @@ bool serviceUntil(const std::function<bool()>& done, milliseconds limit) {
 bool linkIs(LinkState state) { return linkState() == state; }
 
 const uint8_t closeRequest[] = {'c', 'l', 'o', 's', 'e'};
+const uint8_t lastWord[] = {'b', 'y', 'e'};
 
 // The child: hosts on port and sends every datagram back on its channel;
-// "close" on the messages closes the link. Ends by itself after a while.
+// "close" on the messages closes the link after a last word. Ends by itself after a while.
 [[noreturn]] void hostAndEcho(uint16_t port, uint32_t timeoutMs) {
     LinkSettings settings;
     settings.timeoutMs = timeoutMs;
@@ -70,6 +71,8 @@ const uint8_t closeRequest[] = {'c', 'l', 'o', 's', 'e'};
         while ((size = linkReceive(channel, buffer, sizeof buffer)) >= 0) {
             if (channel == LinkChannel::Messages && size == sizeof closeRequest &&
                 std::memcmp(buffer, closeRequest, sizeof closeRequest) == 0) {
+                // The last word goes out before the link closes.
+                linkSend(LinkChannel::Messages, lastWord, sizeof lastWord);
                 linkClose();
                 _exit(0);
             }
@@ -165,6 +168,13 @@ TEST_F(NetLink, CarriesBothChannelsBothWays) {
     uint16_t port = freePort();
     host.pid = startHost(port);
     ASSERT_TRUE(joinLocal(port));
+    // As the game's hello does: one message there and back first, so the
+    // host's side of the connection is surely complete before frames go.
+    const uint8_t hello[] = {'h'};
+    ASSERT_TRUE(linkSend(LinkChannel::Messages, hello, sizeof hello));
+    std::vector<Received> got;
+    ASSERT_TRUE(serviceUntil([&] { takeAll(got); return !got.empty(); }, milliseconds(5000)));
+    got.clear();
 
     // Twenty on each channel, the last ones as large as a datagram may be.
     uint64_t sentBytes = 0;
@@ -177,9 +187,8 @@ TEST_F(NetLink, CarriesBothChannelsBothWays) {
     std::vector<uint8_t> tooLarge(linkMaxDatagram + 1, 0);
     EXPECT_FALSE(linkSend(LinkChannel::Messages, tooLarge.data(), tooLarge.size()));
     EXPECT_FALSE(linkSend(LinkChannel::Frames, tooLarge.data(), tooLarge.size()));
-    EXPECT_EQ(linkBytesSent(), sentBytes);
+    EXPECT_EQ(linkBytesSent(), sentBytes + sizeof hello);
 
-    std::vector<Received> got;
     uint32_t messages = 0;
     serviceUntil(
         [&] {
@@ -194,7 +203,7 @@ TEST_F(NetLink, CarriesBothChannelsBothWays) {
     serviceUntil([&] { takeAll(got); return got.size() >= 40; }, milliseconds(1000));
     std::vector<uint32_t> messageOrder;
     std::vector<int> framesSeen(20, 0);
-    uint64_t receivedBytes = 0;
+    uint64_t receivedBytes = sizeof hello;
     for (const Received& r : got) {
         receivedBytes += r.bytes.size();
         uint32_t n = r.bytes[1] | (r.bytes[2] << 8);
@@ -330,6 +339,11 @@ TEST_F(NetLink, TheOtherSideGoingAwayLosesTheLink) {
         EXPECT_NE(linkError().find(c.reasonHas), std::string::npos) << linkError();
         if (!c.killed) {
             EXPECT_LT(Clock::now() - start, milliseconds(timeoutMs)) << "a close is told, not timed out";
+            // What came before the close can still be read.
+            std::vector<Received> got;
+            takeAll(got);
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].bytes, std::vector<uint8_t>(lastWord, lastWord + sizeof lastWord));
         }
         EXPECT_FALSE(linkSend(LinkChannel::Messages, closeRequest, sizeof closeRequest));
         linkClose();

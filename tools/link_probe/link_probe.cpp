@@ -8,6 +8,8 @@
 //   link_probe join HOST[:PORT] [options]
 //     --messages N   reliable messages each way (default 100)
 //     --frames N     unreliable frames each way (default 50), one every 5 ms
+//                    once the first message from the other side came
+//     --min-frames N how many of the other side's frames must arrive (default 0)
 //     --timeout MS   the link's silence time-out (default 5000)
 //     --seconds N    gives up after this long (default 60)
 #include <chrono>
@@ -31,6 +33,7 @@ constexpr uint8_t doneKind = 'D';  // the sender has all the messages it waited 
 struct Probe {
     uint32_t messages = 100;
     uint32_t frames = 50;
+    uint32_t minFrames = 0;
     LinkSettings settings;
     uint32_t seconds = 60;
 };
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
         const char* value = argv[i + 1];
         if (option == "--messages") probe.messages = number(value, 65535, "--messages takes 0 to 65535");
         else if (option == "--frames") probe.frames = number(value, 65535, "--frames takes 0 to 65535");
+        else if (option == "--min-frames") probe.minFrames = number(value, 65535, "--min-frames takes 0 to 65535");
         else if (option == "--timeout") probe.settings.timeoutMs = number(value, 600000, "--timeout takes milliseconds");
         else if (option == "--seconds") probe.seconds = number(value, 3600, "--seconds takes 0 to 3600");
         else usage(("unknown option " + option).c_str());
@@ -99,7 +103,12 @@ int main(int argc, char** argv) {
             continue;
         }
         while (messagesSent < probe.messages && send(LinkChannel::Messages, messageKind, messagesSent)) messagesSent++;
-        if (framesSent < probe.frames && Clock::now() >= nextFrame && send(LinkChannel::Frames, frameKind, framesSent)) {
+        // Frames only once the other side surely listens: ENet drops what
+        // reaches a host before its side of the connection is complete.
+        bool heard = messagesInOrder > 0 || doneReceived;
+        if (!heard) nextFrame = Clock::now();
+        if (heard && framesSent < probe.frames && Clock::now() >= nextFrame &&
+            send(LinkChannel::Frames, frameKind, framesSent)) {
             framesSent++;
             nextFrame += std::chrono::milliseconds(5);
         }
@@ -132,11 +141,11 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     LinkState state = linkState();
-    bool good = doneSent && doneReceived && outOfOrder == 0 && strange == 0;
-    std::printf("link_probe: %s: %s; messages %u/%u in order, %u out of order; frames %u/%u; round trip %u ms; "
-                "sent %llu bytes, received %llu bytes, dropped %llu\n",
-                mode.c_str(), good ? "passed" : "FAILED", messagesInOrder, probe.messages, outOfOrder, framesReceived,
-                probe.frames, roundTrip, static_cast<unsigned long long>(linkBytesSent()),
+    bool good = doneSent && doneReceived && outOfOrder == 0 && strange == 0 && framesReceived >= probe.minFrames;
+    std::printf("link_probe: %s: %s; messages %u/%u in order, %u out of order, %u strange; frames %u/%u (at least %u); "
+                "round trip %u ms; sent %llu bytes, received %llu bytes, dropped %llu\n",
+                mode.c_str(), good ? "passed" : "FAILED", messagesInOrder, probe.messages, outOfOrder, strange,
+                framesReceived, probe.frames, probe.minFrames, roundTrip, static_cast<unsigned long long>(linkBytesSent()),
                 static_cast<unsigned long long>(linkBytesReceived()), static_cast<unsigned long long>(linkDropped()));
     if (!good && (state == LinkState::Failed || state == LinkState::Lost))
         std::printf("link_probe: %s: the link %s: %s\n", mode.c_str(), state == LinkState::Failed ? "failed" : "was lost",
