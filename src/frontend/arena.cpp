@@ -71,6 +71,7 @@ void runArenaSelection() {
     bool changing = false;
     bool growing = false;
     buildArenaStill();
+    platformTouchScreen(TouchScreen::Browse);
 
     for (;;) {
         if (changing && !growing) {
