@@ -27,11 +27,16 @@ file(READ ${WEB}/index.html page)
 string(REPLACE "@VERSION@" ${version} page "${page}")
 file(WRITE ${SITE}/index.html "${page}")
 # The worker keeps every file of the site but itself, under the addresses the
-# page asks for.
+# page asks for: its scripts and the program with the version, the manifest
+# and the icons (which the browser asks for) by their names.
 set(names "'./'")
 foreach(file IN LISTS copied)
   get_filename_component(name ${file} NAME)
-  string(APPEND names ", '${name}?v=${version}'")
+  if(name MATCHES "^brummelikasto\\.|^touch\\.js$")
+    string(APPEND names ", '${name}?v=${version}'")
+  else()
+    string(APPEND names ", '${name}'")
+  endif()
 endforeach()
 file(READ ${WEB}/sw.js worker)
 string(REPLACE "@VERSION@" ${version} worker "${worker}")

@@ -190,9 +190,13 @@
 
   // How often each key is held by the controls: a key goes down with the
   // first control that holds it and up with the last. A tap holds its keys at
-  // least this long, so the game's polling sees it even during its waits.
+  // least this long, so the game's polling sees it even during its waits;
+  // but when the game shows another screen, the keys pressed before go up at
+  // once: the press has done its work, and held on it would work the next
+  // screen too (the Enter that accepts a name would choose in the menu after).
   var shortestHoldMs = 120;
   var held = {};
+  var holds = [];  // the releases of the holds not yet let go
   function sendKey(kind, code) {
     var webPage = window.Module && Module.webPage;
     if (code && webPage && webPage.running) webPage.events.push([kind, code]);
@@ -205,15 +209,21 @@
       if (held[code] === 1) sendKey(1, code);
     });
     var done = false;
-    return function() {
+    function letGo() {
       if (done) return;
       done = true;
-      setTimeout(function() {
-        codes.forEach(function(code) {
-          if (--held[code] === 0) sendKey(2, code);
-        });
-      }, Math.max(0, shortestHoldMs - (Date.now() - since)));
+      holds.splice(holds.indexOf(letGo), 1);
+      codes.forEach(function(code) {
+        if (--held[code] === 0) sendKey(2, code);
+      });
+    }
+    holds.push(letGo);
+    return function() {
+      if (!done) setTimeout(letGo, Math.max(0, shortestHoldMs - (Date.now() - since)));
     };
+  }
+  function letGoOfAll() {
+    holds.slice().forEach(function(letGo) { letGo(); });
   }
   function startSound() {
     var webPage = window.Module && Module.webPage;
@@ -437,29 +447,31 @@
     if (!loadArt()) return;
     var L = f.left, R = f.right, kind = touch.kind;
     var big = Math.min(L.w, 240);
+    // Where thumbs rest: the middle of a side, the lower part below the picture.
+    var rest = f.landscape ? 0.5 : 0.85;
     if (kind === MENU) {
       var menu = touch.menuShown || {};
-      var keys = [['ArrowUp', arrowLabel(0, -1)], ['ArrowDown', arrowLabel(0, 1)]];
-      var parts = rows(within(L, big, big * 1.6, 0.5), menu.extraKey ? [1, 1, 1] : [1, 1]);
-      keys.forEach(function(k, i) { button('key', inset(parts[i], 4), k[1], function() { return [k[0]]; }); });
+      var keys = [['up', 'ArrowUp', arrowLabel(0, -1)], ['down', 'ArrowDown', arrowLabel(0, 1)]];
+      var parts = rows(within(L, big, big * 1.6, rest), menu.extraKey ? [1, 1, 1] : [1, 1]);
+      keys.forEach(function(k, i) { button('key ' + k[0], inset(parts[i], 4), k[2], function() { return [k[1]]; }); });
       if (menu.extraKey)
         button('key extra', inset(parts[2], 4), 'LIS\u00c4\u00c4', function() { return [menu.extraKey]; });
-      button('key choose', within(R, big, big * 0.8, 0.5), 'VALITSE', function() { return ['Enter']; });
+      button('key choose', within(R, big, big * 0.8, rest), 'VALITSE', function() { return ['Enter']; });
     } else if (kind === ANY_KEY || kind === CONFIRM_KEY) {
       var go = function() { return [kind === ANY_KEY ? 'KeyJ' : 'Enter']; };
-      button('key go', within(L, big, big, 0.5), 'JATKA', go);
-      button('key go', within(R, big, big, 0.5), 'JATKA', go);
+      button('key go', within(L, big, big, rest), 'JATKA', go);
+      button('key go', within(R, big, big, rest), 'JATKA', go);
     } else if (kind === NAME_ENTRY) {
-      var letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.split('').map(function(ch) { return [ch, 'Key' + ch]; });
-      letters.push([function(p) {
+      var letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.split('').map(function(ch) { return ['letter-' + ch, ch, 'Key' + ch]; });
+      letters.push(['backspace', function(p) {
         p.arrow(p.w / 2 - 3, p.h / 2, -1, 0, Math.min(p.w, p.h) / 4, INK);
         p.fill(Math.round(p.w / 2 - 2), Math.round(p.h / 2 - 1), Math.round(p.w / 2 + 5), Math.round(p.h / 2), INK);
       }, 'Backspace']);
-      letters.push(['OK', 'Enter']);
+      letters.push(['enter', 'OK', 'Enter']);
       var pad = function(zone, keys) {
         var cols = Math.max(2, Math.round(Math.sqrt(keys.length * zone.w / zone.h)));
         grid(zone, cols, keys.length).forEach(function(r, i) {
-          button('key letter', r, keys[i][0], function() { return [keys[i][1]]; });
+          button('key ' + keys[i][0], r, keys[i][1], function() { return [keys[i][2]]; });
         });
       };
       if (f.landscape) {
@@ -469,17 +481,17 @@
         pad({ x: L.x, y: L.y, w: R.x + R.w - L.x, h: L.h }, letters);
       }
     } else if (kind === BROWSE) {
-      var arrows = columns(within(L, big, big / 2, 0.5), 2);
-      button('key', inset(arrows[0], 4), arrowLabel(-1, 0), function() { return ['ArrowLeft']; });
-      button('key', inset(arrows[1], 4), arrowLabel(1, 0), function() { return ['ArrowRight']; });
-      button('key choose', within(R, big, big * 0.8, 0.5), 'VALITSE', function() { return ['Enter']; });
+      var arrows = columns(within(L, big, big / 2, rest), 2);
+      button('key left', inset(arrows[0], 4), arrowLabel(-1, 0), function() { return ['ArrowLeft']; });
+      button('key right', inset(arrows[1], 4), arrowLabel(1, 0), function() { return ['ArrowRight']; });
+      button('key choose', within(R, big, big * 0.8, rest), 'VALITSE', function() { return ['Enter']; });
     } else if (kind === MATCH) {
       var persons = [1, 2].filter(function(p) { return touch.players[p] && touch.players[p].person; });
       var catchKey = function(p) { return function() { return [touch.players[p].keys[4]]; }; };
       if (persons.length === 1) {
         var p = persons[0];
-        directionControl(within(L, L.w, L.w, f.landscape ? 0.6 : 1), p);
-        button('catch', within(R, R.w * 0.8, R.w * 0.8, f.landscape ? 0.6 : 1), 'KOPPI', catchKey(p));
+        directionControl(within(L, L.w, L.w, f.landscape ? 0.6 : 0.9), p);
+        button('catch', within(R, R.w * 0.8, R.w * 0.8, f.landscape ? 0.6 : 0.9), 'KOPPI', catchKey(p));
       } else if (persons.length === 2) {
         [[1, L], [2, R]].forEach(function(side) {
           var parts = rows(side[1], [0.5, 2, 3]);
@@ -530,6 +542,7 @@
 
   touch.screen = function(kind) {
     if (kind === touch.kind && kind !== MENU) return;
+    letGoOfAll();
     touch.kind = kind;
     if (kind !== MENU) touch.menuShown = null;
     build();
@@ -539,6 +552,7 @@
     touch.menuShown = menu;
     // Only a new menu changes the controls; the bar's moves do not.
     if (touch.kind !== MENU || !before || before.extraKey !== menu.extraKey) {
+      if (touch.kind !== MENU) letGoOfAll();
       touch.kind = MENU;
       build();
     }
