@@ -29,7 +29,7 @@ void waitForConfirmKey() {
 }
 
 void waitForFreshKeyPress() {
-    platformTouchScreen(TouchScreen::AnyKey);
+    platformTouchScreen(TouchScreen::FreshPress);
     while (lastKeyboardByte.load(std::memory_order_relaxed) <= 0x80) platformPoll();
     while (lastKeyboardByte.load(std::memory_order_relaxed) >= 0x80) platformPoll();
 }

@@ -106,7 +106,7 @@ void platformFileKept(const std::string& path);
 enum class TouchScreen : uint8_t {
     Other = 0,   // nothing to show (fades, loading)
     Menu,        // platformTouchMenu tells the items
-    AnyKey,      // waits for a fresh press of any key
+    FreshPress,  // waits for a fresh press of any key
     ConfirmKey,  // waits for Enter, Space or Esc
     NameEntry,   // letters, Backspace and Enter
     Browse,      // Left, Right and Enter (the shop, the arena selection)
