@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the browser page into build-web/site/ (index.html, brummelikasto.js,
-# brummelikasto.wasm, brummelikasto.data), ready for any static web server.
-# A native build draws the artwork first; emscripten then builds the game and
-# packages that artwork with it.
+# Builds the browser page into build-web/site/ (index.html, touch.js,
+# brummelikasto.js, brummelikasto.wasm, brummelikasto.data, the manifest, the
+# icons and the service worker sw.js), ready for any static web server.
+# A native build draws the artwork and the icons first; emscripten then
+# builds the game and packages that artwork with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
@@ -13,7 +14,7 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 echo "== artwork (native build) =="
 cmake -S . -B build-web-native -DBRUMMELIKASTO_TESTS=OFF -DBRUMMELIKASTO_BENCH=OFF >/dev/null
-cmake --build build-web-native --target game_data -j "$jobs"
+cmake --build build-web-native --target game_data web_icons -j "$jobs"
 
 echo "== the page (emscripten build) =="
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel \

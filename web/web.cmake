@@ -41,15 +41,14 @@ if(EXISTS /usr/share/nodejs/acorn)
 endif()
 set_property(TARGET brummelikasto APPEND PROPERTY LINK_DEPENDS ${WEB_LIBRARY} ${WEB_DATA_STAGE}.stamp ${WEB_PAGE} ${WEB_NET})
 
-# The site: the page, its scripts (net.js: online play), the program and the
-# data package.
+# The site: the page, its scripts, the program, the data package, the icons
+# (drawn by the native build beside its data folder) and the service worker.
+set(BRUMMELIKASTO_WEB_ICONS "${BRUMMELIKASTO_WEB_DATA}/../icons" CACHE PATH "The page's icons (artgen --icons)")
 set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
+set(WEB_SITE_FILES ${CMAKE_CURRENT_LIST_DIR}/touch.js ${CMAKE_CURRENT_LIST_DIR}/net.js ${CMAKE_CURRENT_LIST_DIR}/sw.js
+    ${CMAKE_CURRENT_LIST_DIR}/manifest.webmanifest ${CMAKE_CURRENT_LIST_DIR}/site.cmake)
+set_property(TARGET brummelikasto APPEND PROPERTY LINK_DEPENDS ${WEB_SITE_FILES})
 add_custom_command(TARGET brummelikasto POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_SITE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE}
-  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE} ${WEB_SITE}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_NET} ${WEB_SITE}/net.js
-  COMMAND ${CMAKE_COMMAND} -E copy
-          ${CMAKE_BINARY_DIR}/brummelikasto.js ${CMAKE_BINARY_DIR}/brummelikasto.wasm
-          ${CMAKE_BINARY_DIR}/brummelikasto.data ${WEB_SITE}
+  COMMAND ${CMAKE_COMMAND} -DWEB=${CMAKE_CURRENT_LIST_DIR} -DBUILD=${CMAKE_BINARY_DIR}
+          -DICONS=${BRUMMELIKASTO_WEB_ICONS} -DSITE=${WEB_SITE} -P ${CMAKE_CURRENT_LIST_DIR}/site.cmake
   COMMENT "Writing the site to ${WEB_SITE}")

@@ -184,9 +184,16 @@ uint8_t runMenuOf(uint16_t x, uint16_t y, const std::string_view* items, int cou
                 const int c = screenPixel(px, py);
                 if (c >= 0 && c != itemColour) plot(px, py, static_cast<uint8_t>(214 - randomBelow(menuRandom, 3)));
             }
+        platformTouchMenu(left + 1, top + 1, 149, 10, count, menuSelection, extraKey);
         platformWait(100);
 
         for (;;) {
+            // A tap on another item moves the bar there.
+            if (const int picked = platformTouchMenuPick(); picked >= 1 && picked <= count && picked != menuSelection) {
+                menuSelection = static_cast<uint8_t>(picked);
+                menuTick(Effect::MenuMove, "move");
+                break;
+            }
             if (keyDown(scan::up) && menuSelection > 1) {
                 --menuSelection;
                 menuTick(Effect::MenuMove, "move");

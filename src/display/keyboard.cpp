@@ -21,6 +21,7 @@ void installKeyboard() {
 void removeKeyboard() { platformSetKeyHandler(nullptr); }
 
 void waitForConfirmKey() {
+    platformTouchScreen(TouchScreen::ConfirmKey);
     for (;;) {
         if (keyDown(scan::esc) || keyDown(scan::space) || keyDown(scan::enter)) return;
         platformPoll();
@@ -28,6 +29,7 @@ void waitForConfirmKey() {
 }
 
 void waitForFreshKeyPress() {
+    platformTouchScreen(TouchScreen::FreshPress);
     while (lastKeyboardByte.load(std::memory_order_relaxed) <= 0x80) platformPoll();
     while (lastKeyboardByte.load(std::memory_order_relaxed) >= 0x80) platformPoll();
 }

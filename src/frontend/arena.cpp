@@ -71,6 +71,7 @@ bool runArenaSelection(bool (*eachPass)()) {
     bool changing = false;
     bool growing = false;
     buildArenaStill();
+    platformTouchScreen(TouchScreen::Browse);
 
     for (;;) {
         if (changing && !growing) {

@@ -138,6 +138,7 @@ void drawTitleScreen() {
 // A message box that stays until a confirm key, with the link looked after.
 void tellAndWait(std::string_view line1, std::string_view line2 = "", std::string_view line3 = "") {
     drawBox(line1, line2, line3);
+    platformTouchScreen(TouchScreen::ConfirmKey);
     platformWait(300);
     while (!(keyDown(scan::esc) || keyDown(scan::space) || keyDown(scan::enter))) {
         linkService();
@@ -506,6 +507,7 @@ void drawAddress(std::string_view heading, const std::string& text) {
 // letter, a quarter of a second between changes. False on Esc.
 bool enterAddress(std::string_view heading, std::string& text) {
     drawAddress(heading, text);
+    platformTouchScreen(TouchScreen::NameEntry);
     platformWait(300);
     EscWatch esc;
     for (;;) {

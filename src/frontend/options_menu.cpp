@@ -66,6 +66,7 @@ void runNameEntry() {
         drawText(135, 141, player == 1 ? "PELAAJA1"_cp437 : "PELAAJA2"_cp437, 15, Page::Screen);
         fillScreen(130, 159, 188, 170, 19);
         drawEditedName(text);
+        platformTouchScreen(TouchScreen::NameEntry);
         for (;;) {
             platformPoll();
             if (!changed) {

@@ -74,6 +74,21 @@ ShopKeys shopKeys(int player, int onOffer, bool busy, int& looked) {
     return {false, false, ++looked > computerLookFrames};
 }
 
+// The match's touch controls: who plays each side, the keys they press and
+// the label in the colour the side's paddle shows most.
+void tellTouchPlayers() {
+    for (int player = 1; player <= 2; ++player) {
+        int counts[256] = {};
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 30; ++c) ++counts[paddlePixel(player, c, r)];
+        counts[0] = counts[255] = 0;  // black and the see-through colour
+        const uint8_t colour = static_cast<uint8_t>(std::max_element(counts, counts + 256) - counts);
+        const PlayerKeys& k = playerKeys[player];
+        const uint8_t keys[6] = {k.up, k.down, k.left, k.right, k.grab, k.pause};
+        platformTouchPlayer(player, playerController[player] == Controller::Person, keys, colour);
+    }
+}
+
 }  // namespace
 
 bool runPaddleShop(int onlyPlayer, bool (*eachPass)()) {
@@ -89,6 +104,7 @@ bool runPaddleShop(int onlyPlayer, bool (*eachPass)()) {
     const int lastPlayer = onlyPlayer != 0 ? onlyPlayer : 2;
     int looked = 0;  // frames the computer has looked at the paddle it wants
     headingPass(player);
+    platformTouchScreen(TouchScreen::Browse);
 
     for (;;) {
         copyPage(Page::BackdropTop, Page::Work);
@@ -129,7 +145,10 @@ bool runPaddleShop(int onlyPlayer, bool (*eachPass)()) {
         if (eachPass && !eachPass()) return false;
 
         if (keys.enter && !changing && !growing) {
-            if (player == lastPlayer) return true;
+            if (player == lastPlayer) {
+                tellTouchPlayers();
+                return true;
+            }
             player = 2;
             changing = true;
             copyPage(Page::BackdropBottom, Page::BackdropTop);

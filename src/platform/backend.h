@@ -64,3 +64,9 @@ void liveKeepFile(const std::string& path);
 // page shows its closing state and stops the main line for good; the others
 // return.
 void liveExit(int code);
+// Touch controls (platform.h): the page shows them; the window's and the
+// no-window build's backend take the calls and do nothing (touch_none.cpp).
+void liveTouchScreen(TouchScreen screen);
+void liveTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, uint8_t extraKey);
+int liveTouchMenuPick();
+void liveTouchPlayer(int player, bool person, const uint8_t keys[6], uint8_t colour);

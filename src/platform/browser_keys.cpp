@@ -47,6 +47,15 @@ int usageForKeyCode(std::string_view code) {
     return 0;
 }
 
+std::string_view keyCodeForSetOneCode(uint8_t code) {
+    // The table lists the main block before the keypad and the left keys
+    // before the right ones.
+    if (code == 0) return {};
+    for (const NamedUsage& key : namedUsages)
+        if (setOneCodeForScancode(key.usage) == code) return key.code;
+    return {};
+}
+
 uint8_t setOneCodeForKeyCode(std::string_view code) {
     int usage = usageForKeyCode(code);
     return usage ? setOneCodeForScancode(usage) : 0;

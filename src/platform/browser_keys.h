@@ -14,3 +14,7 @@ int usageForKeyCode(std::string_view code);
 // The set-1 code of a key by its code name, or 0 for a key the game never
 // hears.
 uint8_t setOneCodeForKeyCode(std::string_view code);
+
+// The code name of the key that sends a set-1 code, the main block's key
+// where two share it ("ArrowUp" for 72, not "Numpad8"); empty for none.
+std::string_view keyCodeForSetOneCode(uint8_t code);

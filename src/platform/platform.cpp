@@ -154,6 +154,7 @@ QuitHandler platformQuitHandler() { return platformShared.quitHandler; }
 void platformSetMatchRunning(bool running) {
     platformShared.matchRunning = running;
     padsSetMatchRunning(running);
+    if (platformShared.live) liveTouchScreen(running ? TouchScreen::Match : TouchScreen::Other);
 }
 
 void platformConsoleClear() {
@@ -190,3 +191,17 @@ void platformFileKept(const std::string& path) {
 }
 
 void platformSetFullscreenHandler(FullscreenHandler handler) { platformShared.fullscreenHandler = handler; }
+
+void platformTouchScreen(TouchScreen screen) {
+    if (platformShared.live) liveTouchScreen(screen);
+}
+
+void platformTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, uint8_t extraKey) {
+    if (platformShared.live) liveTouchMenu(x, y, width, itemHeight, count, selected, extraKey);
+}
+
+int platformTouchMenuPick() { return platformShared.live ? liveTouchMenuPick() : 0; }
+
+void platformTouchPlayer(int player, bool person, const uint8_t keys[6], uint8_t colour) {
+    if (platformShared.live) liveTouchPlayer(player, person, keys, colour);
+}

@@ -99,3 +99,28 @@ void platformSetFullscreenHandler(FullscreenHandler handler);
 // A file the game keeps between runs (the settings) has been written; in the
 // browser the page keeps a copy in its storage.
 void platformFileKept(const std::string& path);
+
+// Touch controls, which the page shows on a phone or a tablet: the screens
+// tell what they read, so the page shows the fitting controls, and the
+// controls press the same keys as the keyboard. The window and headless runs
+// ignore all of it.
+enum class TouchScreen : uint8_t {
+    Other = 0,   // nothing to show (fades, loading)
+    Menu,        // platformTouchMenu tells the items
+    FreshPress,  // waits for a fresh press of any key
+    ConfirmKey,  // waits for Enter, Space or Esc
+    NameEntry,   // letters, Backspace and Enter
+    Browse,      // Left, Right and Enter (the shop, the arena selection)
+    Match,       // told by platformSetMatchRunning
+};
+void platformTouchScreen(TouchScreen screen);
+// A menu on the 320 x 200 picture: count items of itemHeight rows each, the
+// first from (x, y), width columns wide; selected from 1. extraKey: the
+// set-1 code of the menu's extra key (0 for none).
+void platformTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, uint8_t extraKey);
+// The item a tap moved the menu's bar to (1 to count), once; 0 when none.
+int platformTouchMenuPick();
+// A side's touch controls: whether a person plays it, the set-1 codes its
+// controls press (up, down, left, right, catch, pause) and the palette index
+// of the colour its label is drawn in.
+void platformTouchPlayer(int player, bool person, const uint8_t keys[6], uint8_t colour);

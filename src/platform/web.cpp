@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "audio/mixer.h"
 #include "platform/backend.h"
@@ -29,6 +31,9 @@ void webPageKeepFile(const char* path);
 int webPagePad(int slot, int32_t* out);
 void webPageWantSound();
 int webPageSoundRate();
+void webPageTouchScreen(int screen);
+void webPageTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, const char* extraKey);
+void webPageTouchPlayer(int player, int person, const char* keys, int colour);
 }
 
 // The page's audio node pulls the mix through this, between the main line's
@@ -41,7 +46,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* webSoundMix(int frames) {
 
 namespace {
 
-enum PageEvent : int { NoEvent = 0, KeyPress = 1, KeyRelease = 2, KeyboardLost = 3 };
+// MenuPick: a tap moved the menu's bar to the item its code names.
+enum PageEvent : int { NoEvent = 0, KeyPress = 1, KeyRelease = 2, KeyboardLost = 3, MenuPick = 4 };
 
 constexpr int usageCount = 256;
 // The longest single sleep of a wait: changes still show about every frame.
@@ -77,6 +83,7 @@ struct Page {
     bool anyReleaseLater = false;
     bool padConnected[3] = {};  // by player
     bool soundWanted = false;  // the mixer opens once the page's audio runs
+    int menuPick = 0;  // the item a tap asked for, until the menu takes it
 };
 
 Page page;
@@ -210,6 +217,10 @@ void handleEvents() {
             releaseAllKeys();
             continue;
         }
+        if (kind == MenuPick) {
+            page.menuPick = std::atoi(code);
+            continue;
+        }
         int usage = usageForKeyCode(code);
         if (usage > 0 && usage < usageCount) handleKey(usage, kind == KeyPress);
     }
@@ -322,4 +333,32 @@ void liveExit(int code) {
     // Ends the runtime for good: the page's onExit shows its closing state,
     // and no sleeping main line or timer of the game wakes up again.
     emscripten_force_exit(code);
+}
+
+// --- Touch controls (platform.h): the page's own script (touch.js) shows them ---
+
+void liveTouchScreen(TouchScreen screen) {
+    page.menuPick = 0;
+    webPageTouchScreen(static_cast<int>(screen));
+}
+
+void liveTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, uint8_t extraKey) {
+    const std::string extra(keyCodeForSetOneCode(extraKey));
+    webPageTouchMenu(x, y, width, itemHeight, count, selected, extra.c_str());
+}
+
+int liveTouchMenuPick() {
+    const int picked = page.menuPick;
+    page.menuPick = 0;
+    return picked;
+}
+
+void liveTouchPlayer(int player, bool person, const uint8_t keys[6], uint8_t colour) {
+    // The key names, one after another with a space between.
+    std::string names;
+    for (int k = 0; k < 6; ++k) {
+        if (k) names += ' ';
+        names += keyCodeForSetOneCode(keys[k]);
+    }
+    webPageTouchPlayer(player, person ? 1 : 0, names.c_str(), colour);
 }

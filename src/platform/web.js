@@ -69,6 +69,8 @@ mergeInto(LibraryManager.library, {
     webPage.context = context;
     webPage.events = [];
     webPage.running = true;
+    // The touch controls (touch.js) start the sound at the first touch.
+    webPage.startSound = webPageStartSound;
     Module['webPage'] = webPage;
     context.fillStyle = '#000';
     context.fillRect(0, 0, canvas.width, canvas.height);
@@ -181,6 +183,26 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       console.error('brummelikasto: the settings could not be kept in the page: ' + e);
     }
+  },
+
+  // The touch controls of the page (touch.js, when the page has it): the
+  // screen the game shows, a menu's items and selection, and each side's
+  // keys. Events come back through webPage.events: key presses as from the
+  // keyboard, and kind 4, a tap that moves a menu's bar to an item.
+  webPageTouchScreen: function(screen) {
+    var touch = window['brummelikastoTouch'];
+    if (touch) touch.screen(screen);
+  },
+
+  webPageTouchMenu: function(x, y, width, itemHeight, count, selected, extraKey) {
+    var touch = window['brummelikastoTouch'];
+    if (touch) touch.menu({ x: x, y: y, width: width, itemHeight: itemHeight, count: count, selected: selected,
+                            extraKey: UTF8ToString(extraKey) });
+  },
+
+  webPageTouchPlayer: function(player, person, keys, colour) {
+    var touch = window['brummelikastoTouch'];
+    if (touch) touch.player(player, { person: person !== 0, keys: UTF8ToString(keys).split(' '), colour: colour });
   },
 
   // The text console is not shown on the page: the canvas goes black.

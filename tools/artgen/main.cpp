@@ -1,6 +1,7 @@
 // artgen: draws every picture, sprite and the font of the game.
 //   artgen --out DIR [--preview PREVIEWDIR]
 //   artgen --verify DIR   (draws everything again and compares with DIR)
+//   artgen --icons DIR    (the page's icons for a home screen)
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,12 +14,13 @@
 #include "art.h"
 #include "files.h"
 #include "font.h"
+#include "icons.h"
 #include "palette.h"
 #include "preview.h"
 
 namespace {
 
-void usage() { std::fprintf(stderr, "usage: artgen --out DIR [--preview PREVIEWDIR] | --verify DIR\n"); }
+void usage() { std::fprintf(stderr, "usage: artgen --out DIR [--preview PREVIEWDIR] | --verify DIR | --icons DIR\n"); }
 
 // Every file the generator makes, by name.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> allFiles(const art::Artwork& a) {
@@ -48,17 +50,28 @@ int verify(const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path out, preview, check;
+    std::filesystem::path out, preview, check, icons;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
         else if (!std::strcmp(argv[i], "--verify") && i + 1 < argc) check = argv[++i];
         else if (!std::strcmp(argv[i], "--preview") && i + 1 < argc) preview = argv[++i];
+        else if (!std::strcmp(argv[i], "--icons") && i + 1 < argc) icons = argv[++i];
         else {
             usage();
             return 2;
         }
     }
     if (!check.empty()) return verify(check) == 0 ? 0 : 1;
+    if (!icons.empty()) {
+        try {
+            std::filesystem::create_directories(icons);
+            art::writeIcons(art::drawArtwork(), icons);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "artgen: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (out.empty()) {
         usage();
         return 2;

@@ -3,7 +3,10 @@
 // a tenth of a second) and checks the canvas pixels at each step, from the
 // logo through the greeting, the main menu, the paddle shop, the arena
 // selection and a match to the page's closing state after quitting; the
-// sound starts with the first key and is heard in the match.
+// sound starts with the first key and is heard in the match. Then by touch
+// alone on an emulated phone (upright and on its side) and a tablet: the
+// controls' places (screenshots in build-web/touch-shots/), a match steered
+// with several fingers at once, its replay, and the page offline.
 //
 //   node browser_test.mjs SITE_FOLDER
 //
@@ -44,9 +47,16 @@ const contentTypes = {
   '.data': 'application/octet-stream',
 };
 
+// While the site is offline, every request's connection is dropped.
 function startServer() {
   const served = [];
+  const site_ = { offline: false, refused: 0 };
   const server = http.createServer((request, response) => {
+    if (site_.offline) {
+      ++site_.refused;
+      request.socket.destroy();
+      return;
+    }
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(site, name);
     if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -59,7 +69,7 @@ function startServer() {
     response.writeHead(200, { 'Content-Type': contentTypes[path.extname(file)] ?? 'application/octet-stream' });
     response.end(body);
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, served })));
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, served, site: site_ })));
 }
 
 // --- Replay files ---
@@ -180,27 +190,39 @@ async function main() {
   for (const name of ['index.html', 'brummelikasto.js', 'brummelikasto.wasm'])
     if (!fs.existsSync(path.join(site, name))) fail(`${site} lacks ${name}: build it with ./web/build.sh`);
 
-  const { server, served } = await startServer();
+  const { server, served, site: siteState } = await startServer();
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brummelikasto-chromium-'));
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: findChromium(),
-    headless: true,
-    args,
-    viewport: { width: 1024, height: 800 },
-  });
   const problems = [];
   const foreign = [];
-  try {
+  // A fresh browser profile with the page's problems noted; only the site's
+  // own address is reached.
+  async function openBrowser(options) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brummelikasto-chromium-'));
+    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                  '--disable-component-update', '--disable-sync'];
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: findChromium(), headless: true, args, ...options });
     await context.route('**/*', (route) => {
       const url = route.request().url();
       if (url.startsWith(origin + '/')) return route.continue();
       foreign.push(url);
       return route.abort();
     });
+    const page = context.pages()[0] ?? (await context.newPage());
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    });
+    const close = async () => {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    };
+    return { context, page, close };
+  }
+  const desktop = await openBrowser({ viewport: { width: 1024, height: 800 } });
+  const { context, page } = desktop;
+  try {
     // A scripted gamepad in the page, in the browser's standard layout,
     // connected once the test says so.
     await context.addInitScript(() => {
@@ -210,17 +232,23 @@ async function main() {
       window.fakePadOn = false;
       navigator.getGamepads = () => [window.fakePadOn ? window.fakePad : null, null, null, null];
     });
-    const page = context.pages()[0] ?? (await context.newPage());
-    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-    page.on('console', (message) => {
-      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
-    });
     await play(page, origin);
     await reload(page);
+    const plain = await page.evaluate(() => ({ touch: document.body.classList.contains('touch'),
+                                               controls: document.querySelectorAll('#touch canvas').length }));
+    if (plain.touch || plain.controls) fail(`the page shows touch controls without touch: ${JSON.stringify(plain)}`);
+    check('without touch the page shows no touch controls');
+    await desktop.close();
+    for (const touchCase of touchCases) {
+      const browser = await openBrowser({ viewport: touchCase.viewport, hasTouch: true, isMobile: true });
+      try {
+        await playByTouch(browser, origin, touchCase, siteState);
+      } finally {
+        await browser.close();
+      }
+    }
   } finally {
-    await context.close();
     server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
 
   if (foreign.length) fail(`the page reached beyond its own files: ${foreign.join(', ')}`);
@@ -237,13 +265,8 @@ async function main() {
   console.log(`browser test passed: ${checks.length} checks`);
 }
 
-async function play(page, origin) {
-  const hold = 80;  // ms a key stays down: less than the menus' 100 ms wait
-  async function tap(key, holdMs = hold) {
-    await page.keyboard.down(key);
-    await page.waitForTimeout(holdMs);
-    await page.keyboard.up(key);
-  }
+// The canvas of a page, its packaged data files, and waits on what it shows.
+function pageHelpers(page) {
   async function canvas() {
     const base64 = await page.evaluate(() => {
       const screen = document.getElementById('screen');
@@ -274,12 +297,351 @@ async function play(page, origin) {
     }, `/data/${name}`);
     return new Uint8Array(Buffer.from(base64, 'base64'));
   }
+  return { canvas, waitFor, dataFile };
+}
+
+// The screens the tests wait for, from the pictures' palettes: the main
+// menu with its bar on an item, the shop, the arena selection, a match and
+// its pause menu.
+function screens(menu, pitch) {
+  const c = (index) => menu.palette[index];
+  const p = (index) => pitch.palette[index];
+  const pitchColours = new Set(pitch.palette.map(String));
+  const bar = [212, 213, 214, 248];
+  return {
+    c, p,
+    // The main menu: the picture, the panel and the bar on the item. Below
+    // the panel the picture shows, but for the line "F1: LISÄÄ" at its foot.
+    menuPanel: (item) => (s) =>
+      s.shows(menu, 0, 130, 319, 189) && s.shows(menu, 60, 190, 319, 199) && !s.shows(menu, 3, 190, 50, 197) &&
+      s.allOf(98, 68, 251, 68, c(248)) && s.allOf(99, 69, 250, 69, c(14)) &&
+      s.share(101, 61 + 10 * item, 249, 70 + 10 * item, (x, y) => bar.some((i) => s.is(x, y, c(i)))) === 1,
+    // The paddle shop: its still picture, the heading and the paddle.
+    shop: (s) => s.shows(menu, 230, 30, 319, 170) && s.shows(menu, 1, 185, 55, 199) && !s.shows(menu, 1, 1, 60, 10) &&
+      !s.shows(menu, 127, 67, 193, 133),
+    arenaSelection: (s) =>
+      s.shows(menu, 230, 30, 319, 170) && !s.shows(menu, 1, 190, 55, 197) && !s.shows(menu, 139, 59, 221, 141),
+    // Every pixel in the backdrop's palette at full strength (not fading).
+    inPitchPalette: (s) => s.share(0, 0, 319, 199, (x, y) => pitchColours.has(String(s.at(x, y)))) === 1,
+    pause: (item) => (s) =>
+      s.allOf(98, 78, 251, 78, p(248)) && s.allOf(99, 79, 250, 79, p(14)) &&
+      s.share(101, 71 + 10 * item, 249, 80 + 10 * item, (x, y) => bar.some((i) => s.is(x, y, p(i)))) === 1,
+  };
+}
+
+// --- Touch ---
+
+// The frames of a replay file of version 2 (docs/replay-format.md): each
+// run of equal frames as the players' actions (the 10-bit keys word) and
+// how many frames it lasts.
+function replayRuns(bytes) {
+  let at = 0;
+  const varint = () => {
+    let value = 0, shift = 0, b;
+    do {
+      b = bytes[at++];
+      value += (b & 0x7f) * 2 ** shift;
+      shift += 7;
+    } while (b & 0x80);
+    return value;
+  };
+  const runs = [];
+  let keys = 0;
+  at = 24 + bytes[22] + bytes[23 + bytes[22]] + 4;
+  while (at < bytes.length) {
+    const kind = bytes[at++];
+    const length = varint();
+    const end = at + length;
+    if (kind === 0x46) {
+      const seeds = varint();
+      at += 4 * seeds;
+      const states = varint();
+      at += 12 * states;
+      while (at < end) {
+        const b = bytes[at++];
+        let count;
+        if (b <= 125) {
+          count = b + 1;
+        } else if (b === 126) {
+          count = 127 + varint();
+        } else if (b === 127) {
+          keys = bytes[at + 1] | (bytes[at + 2] << 8);
+          at += 3;
+          count = 1 + varint();
+        } else {
+          const low = bytes[at++];
+          keys = ((b & 0x3f) << 4) | (low >> 4);
+          count = (low & 15) < 15 ? (low & 15) + 1 : 16 + varint();
+        }
+        runs.push({ keys, count });
+      }
+    }
+    at = end + 4;
+  }
+  return runs;
+}
+
+// The bits of the players' actions in a frame's keys word.
+const actionBits = {
+  1: { up: 1 << 0, left: 1 << 1, right: 1 << 2, down: 1 << 3, catch: 1 << 4 },
+  2: { up: 1 << 5, left: 1 << 6, down: 1 << 7, right: 1 << 8, catch: 1 << 9 },
+};
+// The keys each side's touch controls press, with the original keys.
+const sideKeys = { 1: { down: 'ArrowDown', right: 'ArrowRight', catch: 'KeyP' }, 2: { down: 'KeyS', right: 'KeyD', catch: 'Tab' } };
+
+// A phone alone against the computer, upright and on its side, and a tablet
+// on its side with both players; the upright phone also enters a name on the
+// letter pad and plays offline after its first visit.
+const touchCases = [
+  { name: 'phone-portrait', viewport: { width: 390, height: 844 }, people: [1], names: true, offline: true },
+  { name: 'phone-landscape', viewport: { width: 844, height: 390 }, people: [1] },
+  { name: 'tablet-landscape', viewport: { width: 1024, height: 768 }, people: [1, 2] },
+];
+
+// Plays the page by touch alone: the greeting, the menus, the shop, the
+// arena selection and a match steered with the direction controls and the
+// catch buttons, several fingers at once; checks where the controls stand
+// (screenshots in build-web/touch-shots/) and that the match's replay holds
+// the actions the fingers pressed.
+async function playByTouch({ context, page }, origin, touchCase, siteState) {
+  const { canvas, waitFor, dataFile } = pageHelpers(page);
+  const name = touchCase.name;
+  const shots = path.join(site, '..', 'touch-shots');
+  fs.mkdirSync(shots, { recursive: true });
+  const touchState = () => page.evaluate(() => window.brummelikastoTouch.state());
+  const onScreen = (kind, timeout = 10000) =>
+    page.waitForFunction((k) => window.brummelikastoTouch.kind === k, kind, { timeout });
+  const MENU = 1, NAME_ENTRY = 4, BROWSE = 5, MATCH = 6;
+  async function tapControl(kind) {
+    const box = await page.locator(`#touch canvas.${kind}`).first().boundingBox();
+    if (!box) fail(`${name}: no "${kind}" control on the screen`);
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForTimeout(300);
+  }
+  // A tap on a spot of the 320 x 200 picture.
+  async function tapPicture(x, y) {
+    const box = await page.locator('#screen').boundingBox();
+    await page.touchscreen.tap(box.x + x * box.width / 320, box.y + y * box.height / 200);
+    await page.waitForTimeout(300);
+  }
+  // The controls stand beside or below the picture, inside the window, none
+  // over another; a screenshot of the screen.
+  async function checkPlaces(what, expected) {
+    const state = await touchState();
+    const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+    const { width, height } = touchCase.viewport;
+    const p = state.picture;
+    if (Math.abs(p.width / p.height - 4 / 3) > 0.02 || p.left < 0 || p.top < 0 || p.right > width + 0.5 || p.bottom > height + 0.5)
+      fail(`${name} ${what}: the picture is not a 4:3 box in the window: ${JSON.stringify(p)}`);
+    state.controls.forEach((control, i) => {
+      const r = control.rect;
+      if (overlap(r, p)) fail(`${name} ${what}: the ${control.kind} control lies over the picture`);
+      if (r.left < 0 || r.top < 0 || r.right > width + 0.5 || r.bottom > height + 0.5 || r.width < 30 || r.height < 30)
+        fail(`${name} ${what}: the ${control.kind} control is not wholly in the window: ${JSON.stringify(r)}`);
+      state.controls.slice(i + 1).forEach((other) => {
+        if (overlap(r, other.rect)) fail(`${name} ${what}: the ${control.kind} and ${other.kind} controls overlap`);
+      });
+    });
+    for (const [kind, count] of Object.entries(expected)) {
+      const n = state.controls.filter((c) => c.kind.split(' ').includes(kind)).length;
+      if (n !== count) fail(`${name} ${what}: ${n} "${kind}" controls instead of ${count}`);
+    }
+    await page.screenshot({ path: path.join(shots, `${name}-${what}.png`) });
+    return state;
+  }
+  // Taps JATKA from the logo through both greeting boxes to the main menu.
+  async function greeting(sc) {
+    for (const box of ['the logo', 'the first greeting box', 'the second greeting box']) {
+      await page.waitForFunction(() => window.brummelikastoTouch.kind === 2 || window.brummelikastoTouch.kind === 3);
+      const before = await canvas();
+      if (box === 'the logo') await checkPlaces('logo', { go: 2 });
+      await tapControl('go');
+      await waitFor(`the screen after ${box}`, (s) => !s.sameAs(before));
+    }
+    await waitFor('the main menu', sc.menuPanel(1));
+  }
+  // The menu's items (from its top left corner) by a tap on each picture:
+  // the first tap moves the bar there, the second chooses it.
+  async function chooseInMenu(x, y, item, movedTo) {
+    const spot = [x + 40, y + 10 * item - 4];
+    await tapPicture(...spot);
+    if (movedTo) await waitFor(`the bar on item ${item}`, movedTo, 3000);
+    await tapPicture(...spot);
+  }
+
+  await page.goto(origin + '/');
+  await page.waitForFunction(() => window.Module?.webPage?.running === true, null, { timeout: 20000 });
+  const menu = decodePcx(await dataFile('kauppa.pcx'));
+  const pitch = decodePcx(await dataFile('btausta2.pcx'));
+  const sc = screens(menu, pitch);
+  await greeting(sc);
+  const menuState = await checkPlaces('menu', { up: 1, down: 1, extra: 1, choose: 1 });
+  const settings = await page.evaluate(() => {
+    try { return FS.readFile('/settings/settings.toml', { encoding: 'utf8' }); } catch (e) { return ''; }
+  });
+  const phone = touchCase.people.length === 1;
+  if (phone !== settings.includes('player2 = "kone:normaali"'))
+    fail(`${name}: player 2 is not ${phone ? 'the computer' : 'a person'} on a first visit: ${settings}`);
+  check(`${name}: by touch through the greeting to the main menu; controls beside the picture (${menuState.controls.length}), player 2 ${phone ? 'the computer' : 'a person'}`);
+
+  if (touchCase.names) {
+    // ASETUKSET, then NIMET...: player 1's name loses its last letter and
+    // gains an X on the letter pad; player 2's stays.
+    const optionsPanel = (s) => s.allOf(68, 48, 221, 48, sc.c(248)) && s.allOf(69, 49, 220, 49, sc.c(14));
+    await chooseInMenu(100, 70, 2, sc.menuPanel(2));
+    await waitFor('the options menu', optionsPanel, 5000);
+    await page.waitForTimeout(300);
+    await chooseInMenu(70, 50, 4);
+    await onScreen(NAME_ENTRY);
+    await checkPlaces('name-entry', { 'letter-A': 1, 'letter-Z': 1, backspace: 1, enter: 1 });
+    await page.waitForTimeout(500);
+    for (const key of ['backspace', 'letter-X', 'enter']) await tapControl(key);
+    await page.waitForTimeout(600);
+    await tapControl('enter');
+    await onScreen(MENU);
+    const kept = await page.evaluate(() => localStorage.getItem('brummelikasto.settings'));
+    if (!kept || !kept.includes('"PELAAJAX"') || !kept.includes('"PELAAJA2"')) fail(`${name}: the names from the letter pad were not kept: ${kept}`);
+    check(`${name}: a name entered on the letter pad is kept`);
+    await page.waitForTimeout(300);
+    await chooseInMenu(70, 50, 5);
+    await waitFor('the main menu after the options', sc.menuPanel(1), 5000);
+  }
+
+  // ALOITA PELI: the bar is on it, so one tap chooses it.
+  await tapPicture(140, 75);
+  await waitFor('the paddle shop', sc.shop);
+  await onScreen(BROWSE);
+  await checkPlaces('shop', { left: 1, right: 1, choose: 1 });
+  let before = await canvas();
+  await tapControl('right');
+  await waitFor('the next paddle', (s) => !s.sameAs(before, 1, 1, 60, 10), 3000);
+  await page.waitForTimeout(700);
+  if (touchCase.people.includes(2)) {
+    before = await canvas();
+    await tapControl('choose');
+    await waitFor("player 2's turn", (s) => !s.sameAs(before, 250, 1, 319, 10), 5000);
+    await page.waitForTimeout(700);
+  }
+  await tapControl('choose');
+  await waitFor('the arena selection', sc.arenaSelection, 15000);
+  await checkPlaces('arena', { left: 1, right: 1, choose: 1 });
+  await page.waitForTimeout(800);
+  await tapControl('choose');
+  await waitFor('the match', (s) => !s.black() && sc.inPitchPalette(s), 10000);
+  await onScreen(MATCH);
+  const people = touchCase.people;
+  const match = await checkPlaces('match', { direction: people.length, catch: people.length, label: people.length === 2 ? 2 : 0, pause: 1 });
+  check(`${name}: a match by touch alone; ${people.length === 2 ? "both players' controls at their sides" : 'the direction control and the catch button'} beside the picture`);
+
+  // Every thumb at once: each person's direction control dragged down and
+  // right from where it touched, and each catch button held.
+  const cdp = await context.newCDPSession(page);
+  const middle = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
+  const directions = match.controls.filter((c) => c.kind === 'direction').map((c) => middle(c.rect));
+  const catches = match.controls.filter((c) => c.kind === 'catch').map((c) => middle(c.rect));
+  const points = (drag) => [
+    ...directions.map((d, i) => ({ x: d.x + drag, y: d.y + drag, id: i })),
+    ...catches.map((c, i) => ({ x: c.x, y: c.y, id: 10 + i })),
+  ];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(0) });
+  for (const drag of [15, 30, 45]) {
+    await page.waitForTimeout(50);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(drag) });
+  }
+  await page.waitForTimeout(700);
+  const held = (await touchState()).held;
+  await page.screenshot({ path: path.join(shots, `${name}-match-held.png`) });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  const wanted = people.flatMap((p) => Object.values(sideKeys[p]));
+  if (wanted.some((key) => !held.includes(key)) || held.length !== wanted.length)
+    fail(`${name}: the fingers hold ${held.join(' ')}, not ${wanted.join(' ')}`);
+  await page.waitForTimeout(300);
+  if ((await touchState()).held.length) fail(`${name}: keys stay held after the fingers lifted`);
+  // One finger alone: straight left.
+  const [first] = directions;
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: first.x, y: first.y, id: 1 }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: first.x - 50, y: first.y + 3, id: 1 }] });
+  await page.waitForTimeout(500);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await page.waitForTimeout(300);
+
+  // TAUKO, then "POIS PELISTÄ" by two taps.
+  await tapControl('pause');
+  await waitFor('the pause menu', sc.pause(1), 5000);
+  await checkPlaces('pause', { up: 1, down: 1, choose: 1 });
+  await page.waitForTimeout(300);
+  await chooseInMenu(100, 80, 2, sc.pause(2));
+  await waitFor('the main menu after the match', sc.menuPanel(1), 15000);
+  check(`${name}: the pause button and two taps on "POIS PELIST\u00c4" leave the match`);
+
+  // The replay holds the actions: all thumbs' in one frame, then the left alone.
+  const replay = Buffer.from(await page.evaluate(() => {
+    const names = FS.readdir('/replays').filter((n) => n.endsWith('.bkr')).sort();
+    const bytes = FS.readFile('/replays/' + names[names.length - 1]);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }), 'base64');
+  if (!finishedReplay(replay)) fail(`${name}: the match's replay is not finished`);
+  // (The computer's actions split the runs.)
+  const runs = replayRuns(replay);
+  const frames = (test) => runs.filter((run) => test(run.keys)).reduce((sum, run) => sum + run.count, 0);
+  const together = people.reduce((bits, p) => bits | actionBits[p].down | actionBits[p].right | actionBits[p].catch, 0);
+  const all = frames((keys) => (keys & together) === together);
+  const own = actionBits[people[0]];
+  const leftAlone = frames((keys) => (keys & (own.left | own.up | own.down | own.right | own.catch)) === own.left);
+  if (all < 10 || leftAlone < 10)
+    fail(`${name}: the replay lacks the touched actions (${all} and ${leftAlone} frames): ${JSON.stringify(runs.filter((r) => r.keys))}`);
+  check(`${name}: the replay holds the fingers' actions (${all} frames of all together, ${leftAlone} of left alone)`);
+
+  if (touchCase.offline) {
+    // The offline copy: once the service worker has kept every file, the
+    // page loads and reaches the main menu with no network at all.
+    const kept = await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      for (let k = 0; k < 100; ++k) {
+        const keys = (await caches.keys()).filter((n) => n.startsWith('brummelikasto-'));
+        if (keys.length === 1) {
+          const entries = await (await caches.open(keys[0])).keys();
+          if (entries.length >= 8) return entries.map((r) => new URL(r.url).pathname);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      return [];
+    });
+    for (const file of ['/', '/touch.js', '/brummelikasto.js', '/brummelikasto.wasm', '/brummelikasto.data',
+                        '/manifest.webmanifest', '/icon-192.png'])
+      if (!kept.includes(file)) fail(`${name}: the offline copy lacks ${file}: ${kept.join(' ')}`);
+    siteState.offline = true;
+    await context.setOffline(true);
+    try {
+      await page.reload();
+      await page.waitForFunction(() => window.Module?.webPage?.running === true, null, { timeout: 20000 });
+      await greeting(sc);
+    } finally {
+      await context.setOffline(false);
+      siteState.offline = false;
+    }
+    check(`${name}: offline after the first visit the page loads and reaches the main menu`);
+  }
+}
+
+async function play(page, origin) {
+  const hold = 80;  // ms a key stays down: less than the menus' 100 ms wait
+  async function tap(key, holdMs = hold) {
+    await page.keyboard.down(key);
+    await page.waitForTimeout(holdMs);
+    await page.keyboard.up(key);
+  }
+  const { canvas, waitFor, dataFile } = pageHelpers(page);
   const focused = () => page.evaluate(() => document.activeElement?.id ?? null);
 
   await page.goto(origin + '/');
   await page.waitForFunction(() => window.Module?.webPage?.running === true, null, { timeout: 20000 });
   const logo = decodePcx(await dataFile('logo.pcx'));
   const menu = decodePcx(await dataFile('kauppa.pcx'));
+  const pitch = decodePcx(await dataFile('btausta2.pcx'));
+  const { c, p, menuPanel, shop: shopShown, arenaSelection, inPitchPalette, pause } = screens(menu, pitch);
 
   // The logo, exactly, and the canvas has the keyboard.
   await waitFor('the logo', (c) => c.shows(logo), 20000);
@@ -300,7 +662,6 @@ async function play(page, origin) {
   // The greeting: two message boxes on a black screen in the menu picture's
   // palette. The logo takes any key; a confirm key held on would close the
   // first box at once.
-  const c = (index) => menu.palette[index];
   const silentBefore = await page.evaluate(() => window.Module.webPage.audio === null);
   await tap('KeyA');
   const sound = await page.evaluate(async () => {
@@ -322,13 +683,7 @@ async function play(page, origin) {
     s.share(64, 80, 255, 121, (x, y) => s.is(x, y, c(12))) > 0.6 && s.allOf(50, 90, 56, 110, c(12)));
   check('the second greeting box over the first, whose ends stay beside it');
 
-  // The main menu: the picture, the panel and the bar on the first item.
-  // Below the panel the picture shows, but for the line "F1: LISÄÄ" at its foot.
-  const menuPanel = (item) => (s) =>
-    s.shows(menu, 0, 130, 319, 189) && s.shows(menu, 60, 190, 319, 199) && !s.shows(menu, 3, 190, 50, 197) &&
-    s.allOf(98, 68, 251, 68, c(248)) && s.allOf(99, 69, 250, 69, c(14)) &&
-    s.share(101, 61 + 10 * item, 249, 70 + 10 * item, (x, y) =>
-      [212, 213, 214, 248].some((i) => s.is(x, y, c(i)))) === 1;
+  // The main menu, the bar on the first item.
   await tap('Enter');
   await waitFor('the main menu', menuPanel(1));
   check('the main menu on its picture, the bar on "ALOITA PELI"');
@@ -385,9 +740,7 @@ async function play(page, origin) {
 
   // The paddle shop: its still picture, the heading and the spinning paddle.
   await tap('Enter');
-  const shop = await waitFor('the paddle shop', (s) =>
-    s.shows(menu, 230, 30, 319, 170) && s.shows(menu, 1, 185, 55, 199) && !s.shows(menu, 1, 1, 60, 10) &&
-    !s.shows(menu, 127, 67, 193, 133));
+  const shop = await waitFor('the paddle shop', shopShown);
   check('the paddle shop: its picture, the heading and the paddle');
   await page.waitForTimeout(150);
   const spun = await canvas();
@@ -424,15 +777,11 @@ async function play(page, origin) {
   await waitFor("player 2's turn", (s) => !s.sameAs(player1, 250, 1, 319, 10), 5000);
   await page.waitForTimeout(600);
   await tap('Enter');
-  await waitFor('the arena selection', (s) =>
-    s.shows(menu, 230, 30, 319, 170) && !s.shows(menu, 1, 190, 55, 197) && !s.shows(menu, 139, 59, 221, 141));
+  await waitFor('the arena selection', arenaSelection);
   check('both players chose their paddles; the arena selection follows');
 
   // A match on the first arena: every pixel in its backdrop's palette at full
   // strength (not fading), the players steer; then the pause menu.
-  const pitch = decodePcx(await dataFile('btausta2.pcx'));
-  const pitchColours = new Set(pitch.palette.map(String));
-  const inPitchPalette = (s) => s.share(0, 0, 319, 199, (x, y) => pitchColours.has(String(s.at(x, y)))) === 1;
   await page.waitForTimeout(800);
   await tap('Enter');
   await waitFor('the match', (s) => !s.black() && inPitchPalette(s) && !s.shows(menu, 230, 30, 319, 170));
@@ -449,11 +798,6 @@ async function play(page, origin) {
   const heard = await page.evaluate(() => window.Module.webPage.soundHeard);
   if (heard === 0) fail('nothing was heard from the menus to the kick-off');
   check(`the mix is heard in the page by the kick-off (${heard} buffers with sound)`);
-  const p = (index) => pitch.palette[index];
-  const pause = (item) => (s) =>
-    s.allOf(98, 78, 251, 78, p(248)) && s.allOf(99, 79, 250, 79, p(14)) &&
-    s.share(101, 71 + 10 * item, 249, 80 + 10 * item, (x, y) =>
-      [212, 213, 214, 248].some((i) => s.is(x, y, p(i)))) === 1;
   // Esc, then "POIS PELISTÄ": out of the match to the main menu.
   async function leaveMatch(onPause = () => {}) {
     await tap('Escape');
@@ -520,8 +864,7 @@ async function play(page, origin) {
   await tap('Enter');
   await page.waitForTimeout(1500);
   await tap('Enter');  // player 1's paddle; the computer takes its own
-  await waitFor('the arena selection', (s) =>
-    s.shows(menu, 230, 30, 319, 170) && !s.shows(menu, 1, 190, 55, 197) && !s.shows(menu, 139, 59, 221, 141), 15000);
+  await waitFor('the arena selection', arenaSelection, 15000);
   await page.waitForTimeout(800);
   await tap('Enter');
   const started = await waitFor('the match against the computer', (s) => !s.black() && inPitchPalette(s));

@@ -1,0 +1,44 @@
+# Writes the page's site folder: the page, its scripts, the program, the data
+# package, the manifest and icons for a home screen, and the service worker
+# that keeps them for playing offline. The version is a hash of all of them:
+# the page asks for its files with it (a new version is fetched afresh, never
+# mixed with cached files of an old one) and the worker names its cache by it.
+foreach(var WEB BUILD ICONS SITE)
+  if(NOT ${var})
+    message(FATAL_ERROR "usage: cmake -DWEB=web-folder -DBUILD=build-folder -DICONS=icons-folder -DSITE=site-folder -P site.cmake")
+  endif()
+endforeach()
+
+set(copied
+  ${BUILD}/brummelikasto.js ${BUILD}/brummelikasto.wasm ${BUILD}/brummelikasto.data
+  ${WEB}/touch.js ${WEB}/net.js ${WEB}/manifest.webmanifest ${ICONS}/icon-192.png ${ICONS}/icon-512.png)
+set(hashes "")
+foreach(file IN LISTS copied ITEMS ${WEB}/index.html ${WEB}/sw.js)
+  file(SHA256 ${file} hash)
+  string(APPEND hashes "${hash}\n")
+endforeach()
+string(SHA256 version "${hashes}")
+string(SUBSTRING ${version} 0 16 version)
+
+file(REMOVE_RECURSE ${SITE})
+file(MAKE_DIRECTORY ${SITE})
+file(COPY ${copied} DESTINATION ${SITE})
+file(READ ${WEB}/index.html page)
+string(REPLACE "@VERSION@" ${version} page "${page}")
+file(WRITE ${SITE}/index.html "${page}")
+# The worker keeps every file of the site but itself, under the addresses the
+# page asks for: its scripts and the program with the version, the manifest
+# and the icons (which the browser asks for) by their names.
+set(names "'./'")
+foreach(file IN LISTS copied)
+  get_filename_component(name ${file} NAME)
+  if(name MATCHES "^brummelikasto\\.|^touch\\.js$|^net\\.js$")
+    string(APPEND names ", '${name}?v=${version}'")
+  else()
+    string(APPEND names ", '${name}'")
+  endif()
+endforeach()
+file(READ ${WEB}/sw.js worker)
+string(REPLACE "@VERSION@" ${version} worker "${worker}")
+string(REPLACE "@FILES@" "${names}" worker "${worker}")
+file(WRITE ${SITE}/sw.js "${worker}")
