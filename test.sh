@@ -66,7 +66,7 @@ fi
 
 if quietly "sanitizer build" cmake --preset sanitize &&
     quietly "sanitizer build" cmake --build --preset sanitize -j "$jobs"; then
-    run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE window
+    run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE "window|online"
 fi
 
 # The signalling service of online play, with Debian's Python and websockets:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -64,21 +65,45 @@ OnlineStart start;
 
 // --- The link before the match ---
 
+// What this side has said before the match (its hello, its paddle, the
+// arena): each is sent on the reliable channel once, and again on the frames
+// channel every tenth of a second until the match, since a reliable message
+// that is lost is resent ever later and each of these only states a fact.
+struct Said {
+    uint8_t bytes[4][128];
+    std::size_t size[4] = {};
+    int count = 0;
+    uint64_t lastRepeatMs = 0;
+};
+Said said;
+
 void send(const NetMessage& message) {
     uint8_t bytes[128];
     const std::size_t n = encodeNetMessage(message, bytes, sizeof bytes);
-    if (n > 0) linkSend(LinkChannel::Messages, bytes, n);
+    if (n == 0) return;
+    linkSend(LinkChannel::Messages, bytes, n);
+    if (said.count < 4 && message.kind != NetMessageKind::Leave) {
+        std::memcpy(said.bytes[said.count], bytes, n);
+        said.size[said.count++] = n;
+    }
 }
 
-// Takes in the other side's messages; frame packets before the match are
-// left alone (they come again until acknowledged).
+void repeatWhatWasSaid() {
+    const uint64_t now = platformElapsedMs();
+    if (now - said.lastRepeatMs < 100) return;
+    said.lastRepeatMs = now;
+    for (int k = 0; k < said.count; ++k) linkSend(LinkChannel::Frames, said.bytes[k], said.size[k]);
+}
+
+// Takes in the other side's messages, on either channel; frame packets
+// before the match are left alone (they come again until acknowledged).
 void pump() {
     linkService();
+    repeatWhatWasSaid();
     uint8_t buffer[linkMaxDatagram];
     LinkChannel channel;
     int n;
     while ((n = linkReceive(channel, buffer, sizeof buffer)) >= 0) {
-        if (channel != LinkChannel::Messages) continue;
         NetMessage m;
         if (!decodeNetMessage(buffer, static_cast<std::size_t>(n), m)) continue;
         switch (m.kind) {
@@ -161,7 +186,7 @@ std::string_view refusalText(NetRefusal r) {
 void tellWhyGone() {
     logError(peer.refused ? "online: the two games do not fit together"
              : peer.left  ? "online: the other side left"
-                          : "online: the connection was lost");
+                          : "online: the connection was lost (" + linkError() + ")");
     if (peer.refused)
         tellAndWait("PELI EI ONNISTU:"_cp437, refusalText(peer.refusal));
     else if (peer.left)
@@ -272,7 +297,9 @@ bool shakeHands(const NetHello& own, bool hosting) {
     while (!peer.hello) {
         pump();
         if (gone()) return false;
-        if (platformElapsedMs() - since > 5000) {
+        // The link itself tells a silent side; this only ends a wait for a
+        // side that answers but never says hello.
+        if (platformElapsedMs() - since > 20000) {
             peer.lost = true;
             return false;
         }
@@ -546,6 +573,7 @@ std::string defaultReplayFolder() {
 
 void playOnline(bool hosting, int port, const std::string& where) {
     peer = Peer{};
+    said = Said{};
     std::string error;
     port = portSetting(port);
     const bool opened = hosting ? linkHost(static_cast<uint16_t>(port), linkSettings(), error)

@@ -267,11 +267,11 @@ void pumpLink() {
     LinkChannel channel;
     int n;
     while ((n = linkReceive(channel, online.buffer, sizeof online.buffer)) >= 0) {
-        if (channel == LinkChannel::Frames) {
+        NetMessage message;
+        if (channel == LinkChannel::Frames && !decodeNetMessage(online.buffer, static_cast<std::size_t>(n), message)) {
             netSessionReceive(online.session, online.buffer, static_cast<std::size_t>(n), nowMs());
             continue;
         }
-        NetMessage message;
         if (!decodeNetMessage(online.buffer, static_cast<std::size_t>(n), message)) continue;
         if (message.kind == NetMessageKind::Leave) online.remoteLeft = true;
         if (message.kind == NetMessageKind::Resume) online.remoteResumed = true;
@@ -286,6 +286,27 @@ void sendMessage(NetMessageKind kind) {
     uint8_t bytes[64];
     const std::size_t n = encodeNetMessage(message, bytes, sizeof bytes);
     if (n > 0) linkSend(LinkChannel::Messages, bytes, n);
+}
+
+// Leaving: the message goes on the reliable channel, and for a second also
+// on the frames channel every few frames, so that it arrives before this
+// side closes the link even where a third of everything is lost.
+void tellLeaving() {
+    sendMessage(NetMessageKind::Leave);
+    uint8_t bytes[64];
+    NetMessage leave;
+    leave.kind = NetMessageKind::Leave;
+    const std::size_t n = encodeNetMessage(leave, bytes, sizeof bytes);
+    const uint64_t since = platformElapsedMs();
+    uint64_t last = 0;
+    while (platformElapsedMs() - since < 1000 && linkState() == LinkState::Open) {
+        if (platformElapsedMs() - last >= 50) {
+            last = platformElapsedMs();
+            linkSend(LinkChannel::Frames, bytes, n);
+        }
+        linkService();
+        platformPoll();
+    }
 }
 
 // The pause menu's pass: the link is kept alive, and the other side's
@@ -333,7 +354,7 @@ MatchOutcome endOnline(OnlineMatch& result, OnlineEnd end, MatchOutcome outcome,
     result.bytesReceived = linkBytesReceived();
     matchWorld = netSessionWorld(online.session);
     netSessionEnd(online.session);
-    if (end == OnlineEnd::LeftHere) sendMessage(NetMessageKind::Leave);
+    if (end == OnlineEnd::LeftHere) tellLeaving();
     return endMatch(outcome);
 }
 

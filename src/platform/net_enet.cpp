@@ -45,6 +45,11 @@ struct Link {
     LinkState state = LinkState::Closed;
     std::string error;
     uint32_t timeoutMs = 5000;
+    enet_uint32 lastSentMs = 0;  // the last datagram sent on Frames or Messages
+    // A datagram of the game's came since the link opened: until one has, the
+    // other side may still be finishing its half of the handshake.
+    bool heardSinceOpen = false;
+    enet_uint32 heardMs = 0;  // the last datagram of the game's (or keep-alive) from the other side
     enet_uint32 connectStartMs = 0;  // joining: when the connect was sent
     enet_uint32 openedMs = 0;
     uint64_t bytesSent = 0;
@@ -97,9 +102,17 @@ void limitHost(ENetHost* host) {
     host->maximumWaitingData = queueCapacity * linkMaxDatagram;
 }
 
+// ENet's own time-out counts the resends of one reliable datagram, whose
+// waits double after each loss: on a link that loses a third of everything
+// one of its pings can go unanswered for seconds while datagrams keep coming.
+// Silence is watched in checkTimeouts instead; ENet's limit stays far off.
 void watchPeer(ENetPeer* peer) {
-    enet_peer_timeout(peer, 0, theLink.timeoutMs, theLink.timeoutMs);
+    enet_peer_timeout(peer, 0, 6 * theLink.timeoutMs, 6 * theLink.timeoutMs);
 }
+
+// A connection is given longer than the silence limit: its handshake is
+// resent the same way, and under heavy loss can take several seconds.
+uint32_t connectLimitMs() { return 3 * theLink.timeoutMs; }
 
 void destroyHost() {
     if (theLink.host) enet_host_destroy(theLink.host);
@@ -109,6 +122,12 @@ void destroyHost() {
 
 void takeDatagram(const ENetEvent& event) {
     ENetPacket* packet = event.packet;
+    if (event.peer == theLink.peer) {
+        theLink.heardSinceOpen = true;
+        theLink.heardMs = enet_time_get();
+    }
+    // An empty datagram is the other side's keep-alive: heard, not handed up.
+    if (packet->dataLength == 0 && event.channelID == 0) return;
     if (event.peer != theLink.peer || theLink.state != LinkState::Open || event.channelID >= channelCount ||
         packet->dataLength > linkMaxDatagram || theLink.queueCount == queueCapacity) {
         theLink.dropped++;
@@ -144,12 +163,13 @@ void connected(ENetPeer* peer, enet_uint32 data) {
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
     theLink.state = LinkState::Open;
     theLink.openedMs = enet_time_get();
+    theLink.heardSinceOpen = false;
 }
 
 void disconnected(ENetPeer* peer, enet_uint32 data) {
     if (peer != theLink.peer) return;  // a refused extra peer going away
     if (theLink.state == LinkState::Connecting) {
-        fail(LinkState::Failed, "no answer from the host within " + seconds(theLink.timeoutMs));
+        fail(LinkState::Failed, "no answer from the host within " + seconds(connectLimitMs()));
         return;
     }
     if (theLink.state != LinkState::Open) return;
@@ -181,17 +201,18 @@ void handle(const ENetEvent& event) {
 // from the other side for longer than it.
 void checkTimeouts() {
     enet_uint32 now = enet_time_get();
-    if (theLink.state == LinkState::Connecting && ENET_TIME_DIFFERENCE(now, theLink.connectStartMs) > theLink.timeoutMs) {
+    if (theLink.state == LinkState::Connecting && ENET_TIME_DIFFERENCE(now, theLink.connectStartMs) > connectLimitMs()) {
         enet_peer_reset(theLink.peer);
-        fail(LinkState::Failed, "no answer from the host within " + seconds(theLink.timeoutMs));
+        fail(LinkState::Failed, "no answer from the host within " + seconds(connectLimitMs()));
         return;
     }
     if (theLink.state != LinkState::Open) return;
-    // ENet notes the time of each datagram from the peer, but only from the
-    // first after the connection.
-    enet_uint32 heard = theLink.peer->lastReceiveTime;
-    if (heard == 0 || ENET_TIME_LESS(heard, theLink.openedMs)) heard = theLink.openedMs;
-    if (ENET_TIME_DIFFERENCE(now, heard) > theLink.timeoutMs) {
+    // ENet's own lastReceiveTime moves only with acknowledgements of reliable
+    // datagrams, which under loss can wait for seconds: the link keeps the
+    // time of every datagram it takes in itself (the keep-alives among them).
+    const enet_uint32 heard = theLink.heardSinceOpen ? theLink.heardMs : theLink.openedMs;
+    const uint32_t limit = theLink.heardSinceOpen ? theLink.timeoutMs : connectLimitMs();
+    if (ENET_TIME_DIFFERENCE(now, heard) > limit) {
         enet_peer_reset(theLink.peer);
         fail(LinkState::Lost, "no answer from the other player for " + seconds(theLink.timeoutMs));
     }
@@ -310,6 +331,25 @@ bool linkJoin(const std::string& where, const LinkSettings& settings, std::strin
     return true;
 }
 
+namespace {
+
+constexpr enet_uint32 keepAliveMs = 100;
+
+// While nothing else is sent (the menus before a match, a pause), an empty
+// unreliable datagram every tenth of a second: ENet's own pings wait behind
+// a reliable message that is being resent, and under heavy loss those waits
+// grow to seconds, which the other side would take for silence.
+void keepAlive() {
+    if (theLink.state != LinkState::Open) return;
+    const enet_uint32 now = enet_time_get();
+    if (ENET_TIME_DIFFERENCE(now, theLink.lastSentMs) < keepAliveMs) return;
+    theLink.lastSentMs = now;
+    ENetPacket* packet = enet_packet_create(nullptr, 0, ENET_PACKET_FLAG_UNSEQUENCED);
+    if (packet && enet_peer_send(theLink.peer, 0, packet) != 0) enet_packet_destroy(packet);
+}
+
+}  // namespace
+
 void linkService() {
     if (!theLink.host) return;
     ENetEvent event;
@@ -320,6 +360,7 @@ void linkService() {
         handle(event);
     }
     checkTimeouts();
+    keepAlive();
     enet_host_flush(theLink.host);
 }
 
@@ -339,6 +380,7 @@ bool linkSend(LinkChannel channel, const uint8_t* data, std::size_t size) {
         return false;
     }
     theLink.bytesSent += size;
+    theLink.lastSentMs = enet_time_get();
     return true;
 }
 

@@ -78,7 +78,7 @@ def script_text(lines, quit_at, shots=None):
     return "\n".join(out) + "\n"
 
 
-def scripts(seed, kill_guest, shots=None):
+def scripts(seed, kill_guest, shots=None, slack=0):
     """The host's and the guest's key scripts (milliseconds of real time)."""
     rng = random.Random(seed)
     host, guest = [], []
@@ -87,30 +87,30 @@ def scripts(seed, kill_guest, shots=None):
         tap(s, 1200, "ENTER")  # and the two greeting boxes
         tap(s, 2000, "ENTER")
     # The shop: the host takes paddle 2, the guest paddle 3.
-    tap(host, 4200, "RIGHT")
-    tap(guest, 4200, "D")
-    tap(guest, 5000, "D")
-    tap(host, 5800, "ENTER")
-    tap(guest, 5900, "ENTER")
+    tap(host, 4200 + slack, "RIGHT")
+    tap(guest, 4200 + slack, "D")
+    tap(guest, 5000 + slack, "D")
+    tap(host, 5800 + slack, "ENTER")
+    tap(guest, 5900 + slack, "ENTER")
     # The arena: the host takes the second one.
-    tap(host, 9000, "RIGHT")
-    tap(host, 10000, "ENTER")
+    tap(host, 9000 + slack, "RIGHT")
+    tap(host, 10000 + slack, "ENTER")
     # The match, from about 11.5 s on.
-    match_keys(host, 12000, 18000, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
-    match_keys(guest, 12000, 18000, rng, ("W", "S", "A", "D", "TAB"))
+    match_keys(host, 12000 + slack, 18000 + slack, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
+    match_keys(guest, 12000 + slack, 18000 + slack, rng, ("W", "S", "A", "D", "TAB"))
     if kill_guest:
-        match_keys(host, 18000, 30000, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
-        match_keys(guest, 18000, 30000, rng, ("W", "S", "A", "D", "TAB"))
-        return script_text(host, 40000, shots and shots + "/host"), script_text(guest, 30000, shots and shots + "/guest")
-    tap(guest, 18500, "ESC")     # the guest pauses both
-    tap(host, 20000, "ENTER")    # the host goes on: TAKAISIN PELIIN
-    match_keys(host, 21000, 27000, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
-    match_keys(guest, 21000, 27000, rng, ("W", "S", "A", "D", "TAB"))
-    tap(host, 27500, "ESC")      # the host pauses both
-    tap(host, 28700, "DOWN")     # POIS PELISTÄ
-    tap(host, 29200, "ENTER")
-    tap(guest, 33000, "ENTER")   # the guest's box: the host left
-    return script_text(host, 35000, shots and shots + "/host"), script_text(guest, 35000, shots and shots + "/guest")
+        match_keys(host, 18000 + slack, 30000 + slack, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
+        match_keys(guest, 18000 + slack, 30000 + slack, rng, ("W", "S", "A", "D", "TAB"))
+        return script_text(host, 40000 + slack, shots and shots + "/host"), script_text(guest, 30000 + slack, shots and shots + "/guest")
+    tap(guest, 18500 + slack, "ESC")     # the guest pauses both
+    tap(host, 20000 + slack, "ENTER")    # the host goes on: TAKAISIN PELIIN
+    match_keys(host, 21000 + slack, 27000 + slack, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
+    match_keys(guest, 21000 + slack, 27000 + slack, rng, ("W", "S", "A", "D", "TAB"))
+    tap(host, 27500 + slack, "ESC")      # the host pauses both
+    tap(host, 28700 + slack, "DOWN")     # POIS PELISTÄ
+    tap(host, 29200 + slack, "ENTER")
+    tap(guest, 33000 + slack, "ENTER")   # the guest's box: the host left
+    return script_text(host, 35000 + slack, shots and shots + "/host"), script_text(guest, 35000 + slack, shots and shots + "/guest")
 
 
 def confirmed(path):
@@ -125,7 +125,7 @@ def confirmed(path):
 
 def figures(stderr):
     m = re.findall(r"online: .*frames confirmed.*", stderr)
-    return m[-1] if m else "(no figures)"
+    return "\n       ".join(m) if m else "(no figures)"
 
 
 def main():
@@ -140,6 +140,8 @@ def main():
     ap.add_argument("--reorder", type=int, default=0)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--kill-guest", action="store_true")
+    ap.add_argument("--slack", type=int, default=0,
+                    help="milliseconds more for the connection and the menus (a slow, lossy link)")
     ap.add_argument("--keep", help="keep the run's files in this folder")
     ap.add_argument("--shots", action="store_true", help="a screenshot of each side every half second")
     a = ap.parse_args()
@@ -166,7 +168,7 @@ def run(a, work):
     if a.shots:
         shots = f"{work}/shots"
         os.makedirs(shots, exist_ok=True)
-    host_keys, guest_keys = scripts(a.seed, a.kill_guest, shots)
+    host_keys, guest_keys = scripts(a.seed, a.kill_guest, shots, a.slack)
     with open(f"{work}/host.keys", "w") as f:
         f.write(host_keys)
     with open(f"{work}/guest.keys", "w") as f:
@@ -203,7 +205,7 @@ def run(a, work):
         guest_p = subprocess.Popen(game_command(a, work, "guest", ["--join", f"127.0.0.1:{join_port}"]),
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if a.kill_guest:
-            time.sleep(22)
+            time.sleep(22 + a.slack / 1000)
             guest_p.send_signal(signal.SIGKILL)
         try:
             host_err, _ = host_p.communicate(timeout=90)
@@ -224,9 +226,12 @@ def run(a, work):
             f.write(guest_err)
 
     failures = []
-    print(f"host:  {figures(host_err)}")
-    if not a.kill_guest:
-        print(f"guest: {figures(guest_err)}")
+    if a.netns:
+        print(f"both:  {figures(host_err)}")
+    else:
+        print(f"host:  {figures(host_err)}")
+        if not a.kill_guest:
+            print(f"guest: {figures(guest_err)}")
     if relay:
         print("relay: " + open(f"{work}/relay.out").read().strip().replace("\n", "; "))
     if host_rc != 0:
