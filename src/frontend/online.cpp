@@ -184,7 +184,11 @@ std::string_view refusalText(NetRefusal r) {
 
 // Why the online game ended before or after the match, on the screen.
 void tellWhyGone() {
-    logError(peer.refused ? "online: the two games do not fit together"
+    static constexpr const char* reasons[] = {"", "another protocol version", "other rules or data files",
+                                              "another frame rate", "the host is playing"};
+    const int reason = static_cast<int>(peer.refusal);
+    logError(peer.refused ? std::string("online: the two games do not fit together: ") +
+                                (reason >= 1 && reason <= 4 ? reasons[reason] : "")
              : peer.left  ? "online: the other side left"
                           : "online: the connection was lost (" + linkError() + ")");
     if (peer.refused)

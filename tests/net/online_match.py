@@ -113,6 +113,32 @@ def scripts(seed, kill_guest, shots=None, slack=0):
     return script_text(host, 35000 + slack, shots and shots + "/host"), script_text(guest, 35000 + slack, shots and shots + "/guest")
 
 
+def mismatch_scripts():
+    """Past the greeting, then the refusal's box on both sides."""
+    scripts = []
+    for _ in range(2):
+        s = []
+        tap(s, 400, "SPACE")
+        tap(s, 1200, "ENTER")
+        tap(s, 2000, "ENTER")
+        tap(s, 9000, "ENTER")
+        scripts.append(script_text(s, 11000))
+    return scripts
+
+
+def changed_data(work, game):
+    """A copy of the game's data files with one paddle's picture changed."""
+    source = os.path.join(os.path.dirname(os.path.abspath(game)), "data")
+    target = f"{work}/other-data"
+    shutil.copytree(source, target)
+    with open(f"{target}/LAUTA1.BOO", "r+b") as f:
+        f.seek(40)
+        byte = f.read(1)
+        f.seek(40)
+        f.write(bytes([byte[0] ^ 0x11]))
+    return target
+
+
 def confirmed(path):
     frames = {}
     with open(path) as f:
@@ -140,6 +166,8 @@ def main():
     ap.add_argument("--reorder", type=int, default=0)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--kill-guest", action="store_true")
+    ap.add_argument("--mismatch", action="store_true",
+                    help="the guest's data files differ: both must refuse the game")
     ap.add_argument("--slack", type=int, default=0,
                     help="milliseconds more for the connection and the menus (a slow, lossy link)")
     ap.add_argument("--keep", help="keep the run's files in this folder")
@@ -168,7 +196,8 @@ def run(a, work):
     if a.shots:
         shots = f"{work}/shots"
         os.makedirs(shots, exist_ok=True)
-    host_keys, guest_keys = scripts(a.seed, a.kill_guest, shots, a.slack)
+    host_keys, guest_keys = mismatch_scripts() if a.mismatch else scripts(a.seed, a.kill_guest, shots, a.slack)
+    guest_extra = ["--data", changed_data(work, a.game)] if a.mismatch else []
     with open(f"{work}/host.keys", "w") as f:
         f.write(host_keys)
     with open(f"{work}/guest.keys", "w") as f:
@@ -202,7 +231,7 @@ def run(a, work):
         host_p = subprocess.Popen(game_command(a, work, "host", ["--host", str(port)]),
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         time.sleep(0.3)
-        guest_p = subprocess.Popen(game_command(a, work, "guest", ["--join", f"127.0.0.1:{join_port}"]),
+        guest_p = subprocess.Popen(game_command(a, work, "guest", ["--join", f"127.0.0.1:{join_port}"] + guest_extra),
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if a.kill_guest:
             time.sleep(22 + a.slack / 1000)
@@ -226,6 +255,18 @@ def run(a, work):
             f.write(guest_err)
 
     failures = []
+    if a.mismatch:
+        for side, rc, out in (("host", host_rc, host_err), ("guest", guest_rc, guest_err)):
+            if rc != 0:
+                failures.append(f"the {side} ended with {rc}: {out}")
+            if "do not fit together" not in out:
+                failures.append(f"the {side} did not refuse the other: {out}")
+            if [f for f in os.listdir(f"{work}/{side}") if f.endswith(".bkr")]:
+                failures.append(f"the {side} recorded a match")
+        print("both sides refused the game: " + ("no" if failures else "yes"))
+        for f in failures:
+            print("FAILED: " + f)
+        return 1 if failures else 0
     if a.netns:
         print(f"both:  {figures(host_err)}")
     else:
