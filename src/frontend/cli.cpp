@@ -183,6 +183,9 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 error = "--input-delay needs a whole number from 0 to 4, not '" + value + "'";
                 return false;
             }
+        } else if (option == "--test-desync") {
+            if (!noValue()) return false;
+            out.testDesync = true;
         } else if (option == "--real-time") {
             if (!noValue()) return false;
             out.platform.realTime = true;
@@ -225,6 +228,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     }
     if ((out.host || !out.joinAddress.empty()) && !out.replayPath.empty()) {
         error = "--replay cannot be used with --host or --join";
+        return false;
+    }
+    if (out.testDesync && !out.platform.headless) {
+        error = "--test-desync needs --headless";
         return false;
     }
     if (out.platform.realTime && !out.platform.headless) {
@@ -319,6 +326,9 @@ std::string usageText() {
            "  --event-log FILE write each match event and menu tick to FILE, one per line:\n"
            "                   virtual microseconds, frame, what, player, value\n"
            "  --real-time      virtual time keeps to the machine's clock (online runs)\n"
+           "  --test-desync    online: this side's match world starts apart from the\n"
+           "                   other's in a byte the rules never read (the checksums\n"
+           "                   differ: the match stops and a report is saved)\n"
            "\n"
            "  --help           show this text\n"
            "  --version        show the version\n"

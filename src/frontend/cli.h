@@ -27,6 +27,7 @@ struct CommandLine {
     int hostPort = 0;          // 0: the kept or default port
     std::string joinAddress;
     int inputDelay = -1;       // --input-delay: frames 0 to 4; -1 the kept setting
+    bool testDesync = false;   // --test-desync: headless, this side's online world starts apart
     bool help = false;
     bool version = false;
 };

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     playerController[2] = commandLine.controller[2];
     extras.arrows = commandLine.arrows;
     startOnlineAfterGreeting(commandLine.host, commandLine.hostPort, commandLine.joinAddress, commandLine.inputDelay);
+    setOnlineStartApart(commandLine.testDesync);
     if (!platformStart(commandLine.platform, error)) {
         logError(error);
         return 1;

@@ -58,6 +58,7 @@ struct OnlineStart {
     int port = 0;
     std::string address;
     int inputDelay = -1;
+    bool startApart = false;
 };
 
 Peer peer;
@@ -432,6 +433,7 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
     match.setup.inputDelay = own.inputDelay;
     match.setup.seed = hostHello.seed;
     match.setup.fps = hostHello.fps;
+    match.startApart = start.startApart;
     const MatchOutcome outcome = runOnlineMatch(match);
     noteFigures(match);
     switch (match.end) {
@@ -606,6 +608,8 @@ void playOnline(bool hosting, int port, const std::string& where) {
     giveBack(kept);
     fadeToBlack();
 }
+
+void setOnlineStartApart(bool apart) { start.startApart = apart; }
 
 void startOnlineAfterGreeting(bool host, int port, const std::string& address, int inputDelay) {
     start.pending = host || !address.empty();

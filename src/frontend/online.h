@@ -14,5 +14,8 @@ void startOnlineAfterGreeting(bool host, int port, const std::string& address, i
 // After the greeting: the online game asked for on the command line, or by
 // the page's address.
 void runPendingOnline();
+// For tests (--test-desync): this side's match world starts apart from the
+// other's in a byte the rules never read, so that the checksums differ.
+void setOnlineStartApart(bool apart);
 // $XDG_DATA_HOME/brummelikasto/replays or ~/.local/share/brummelikasto/replays.
 std::string defaultReplayFolder();

@@ -370,6 +370,7 @@ MatchOutcome runOnlineMatch(OnlineMatch& result) {
     // Both machines show the same flicker, and so record the same file.
     matchScreen = MatchScreen{};
     const FrameReport start = startMatch(matchWorld, seed);
+    if (result.startApart) matchWorld.setup.reserved[0] = 1;
     matchScreenFollow(matchScreen, start);
     matchSoundsBegin(loop.sounds);
     loop.frame = 0;

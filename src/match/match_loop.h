@@ -34,6 +34,9 @@ enum class OnlineEnd : uint8_t { TimeUp, LeftHere, LeftThere, Lost, Desync };
 
 struct OnlineMatch {
     NetSessionSetup setup;
+    // For tests: this side's world starts one unused byte apart, which only
+    // the exchanged checksums can see.
+    bool startApart = false;
     // After the match:
     OnlineEnd end = OnlineEnd::TimeUp;
     NetStats stats;

@@ -166,6 +166,8 @@ def main():
     ap.add_argument("--reorder", type=int, default=0)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--kill-guest", action="store_true")
+    ap.add_argument("--desync", action="store_true",
+                    help="the host's world starts apart: both must stop the match and save a report")
     ap.add_argument("--mismatch", action="store_true",
                     help="the guest's data files differ: both must refuse the game")
     ap.add_argument("--slack", type=int, default=0,
@@ -228,7 +230,8 @@ def run(a, work):
                  "--duplicate", str(a.duplicate), "--reorder", str(a.reorder), "--seed", str(a.seed),
                  "--seconds", "90"],
                 stdout=open(f"{work}/relay.out", "w"), stderr=subprocess.STDOUT)
-        host_p = subprocess.Popen(game_command(a, work, "host", ["--host", str(port)]),
+        host_extra = ["--test-desync"] if a.desync else []
+        host_p = subprocess.Popen(game_command(a, work, "host", ["--host", str(port)] + host_extra),
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         time.sleep(0.3)
         guest_p = subprocess.Popen(game_command(a, work, "guest", ["--join", f"127.0.0.1:{join_port}"] + guest_extra),
@@ -277,6 +280,22 @@ def run(a, work):
         print("relay: " + open(f"{work}/relay.out").read().strip().replace("\n", "; "))
     if host_rc != 0:
         failures.append(f"the host ended with {host_rc}: {host_err}")
+
+    if a.desync:
+        for side, rc, out in (("host", host_rc, host_err), ("guest", guest_rc, guest_err)):
+            if rc != 0:
+                failures.append(f"the {side} ended with {rc}: {out}")
+            m = re.search(r"the worlds went apart at frame (\d+); report: (\S+)", out)
+            if not m:
+                failures.append(f"the {side} did not stop at the desync: {out}")
+                continue
+            report = open(m.group(2)).read()
+            if f"frame: {m.group(1)}" not in report or "other side:" not in report or ".bkr" not in report:
+                failures.append(f"the {side}'s report lacks the frame, the checksums or the replay: {report}")
+            print(f"{side}: apart at frame {m.group(1)}")
+        for f in failures:
+            print("FAILED: " + f)
+        return 1 if failures else 0
 
     h = confirmed(f"{work}/host.log")
     if len(h) < 300:
