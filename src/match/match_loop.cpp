@@ -243,6 +243,8 @@ struct OnlineLoop {
     bool lost = false;
     uint32_t lastPacketMs = 0;
     bool pauseWasDown = false;
+    uint8_t rolledBack[60] = {};  // frames run again, per step, for the F2 line
+    int rolledBackAt = 0;
     uint8_t buffer[linkMaxDatagram];
 };
 
@@ -331,10 +333,15 @@ uint8_t localOnlineInput() {
 // While F2 is held: the round trip and the frames run again, in the game's
 // font at the top of the picture.
 void drawLinkLine(const NetStep& step) {
+    // The frames run again over the last second of steps.
+    online.rolledBack[online.rolledBackAt] = static_cast<uint8_t>(step.rolledBack);
+    online.rolledBackAt = (online.rolledBackAt + 1) % 60;
     if (!keyDown(scanCodeNamed("F2"))) return;
-    const std::string line = "PING " + std::to_string(linkRoundTripMs()) + " MS  KELATTU " +
-                             std::to_string(step.rolledBack) + " (" + std::to_string(online.session.stats.maxRollback) +
-                             ")";
+    int lastSecond = 0;
+    for (uint8_t n : online.rolledBack) lastSecond += n;
+    std::string line = "PING " + std::to_string(linkRoundTripMs()) + " MS  KELATTU " + std::to_string(lastSecond) + " / S  (";
+    line += "ENINTÄÄN "_cp437;
+    line += std::to_string(online.session.stats.maxRollback) + ")";
     drawText(3, 3, line, 0, Page::Work);
     drawText(2, 2, line, 15, Page::Work);
 }

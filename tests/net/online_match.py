@@ -102,6 +102,7 @@ def scripts(seed, kill_guest, shots=None, slack=0):
         match_keys(host, 18000 + slack, 30000 + slack, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
         match_keys(guest, 18000 + slack, 30000 + slack, rng, ("W", "S", "A", "D", "TAB"))
         return script_text(host, 40000 + slack, shots and shots + "/host"), script_text(guest, 30000 + slack, shots and shots + "/guest")
+    tap(host, 15000 + slack, "F2", hold=1200)  # the link's line on the host's screen
     tap(guest, 18500 + slack, "ESC")     # the guest pauses both
     tap(host, 20000 + slack, "ENTER")    # the host goes on: TAKAISIN PELIIN
     match_keys(host, 21000 + slack, 27000 + slack, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
