@@ -117,7 +117,8 @@ def parse_message(raw):
         return None
     try:
         message = json.loads(raw)
-    except ValueError:
+    except (ValueError, RecursionError):
+        # RecursionError: arrays or objects nested thousands deep.
         return None
     if not isinstance(message, dict):
         return None

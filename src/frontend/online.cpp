@@ -183,6 +183,15 @@ std::string_view refusalText(NetRefusal r) {
     return "YHTEYS EPÄONNISTUI."_cp437;
 }
 
+// The link could not be made. In the browser the players meet through the
+// signalling service, which a page played offline cannot reach: it says so.
+void tellConnectionFailed() {
+    if (linkUsesRooms())
+        tellAndWait("YHTEYS EPÄONNISTUI."_cp437, "VERKKOPELI TARVITSEE VERKKOYHTEYDEN."_cp437);
+    else
+        tellAndWait("YHTEYS EPÄONNISTUI."_cp437);
+}
+
 // Why the online game ended before or after the match, on the screen.
 void tellWhyGone() {
     static constexpr const char* reasons[] = {"", "another protocol version", "other rules or data files",
@@ -213,7 +222,7 @@ bool waitForLink(bool hosting, const std::string& where, int port) {
         if (state == LinkState::Open) return true;
         if (state == LinkState::Failed || state == LinkState::Lost) {
             logError("online: " + linkError());
-            tellAndWait("YHTEYS EPÄONNISTUI."_cp437);
+            tellConnectionFailed();
             return false;
         }
         const std::string code = linkRoomCode();
@@ -587,7 +596,7 @@ void playOnline(bool hosting, int port, const std::string& where) {
     if (!opened) {
         logError("online: " + error);
         drawTitleScreen();
-        tellAndWait("YHTEYS EPÄONNISTUI."_cp437);
+        tellConnectionFailed();
         fadeToBlack();
         return;
     }

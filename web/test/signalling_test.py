@@ -293,6 +293,43 @@ class SignallingTest(unittest.TestCase):
         counts = self.stopped()
         self.assertEqual(counts["bad"], len(bad) + 5 + 2)
 
+    def test_the_message_checker_takes_any_text(self):
+        # Seeded mutations of well-formed messages, and texts built to hurt:
+        # the checker never raises, and whatever it takes has the fields of
+        # its type and nothing more.
+        sys.path.insert(0, os.path.dirname(SERVICE))
+        import signalling
+        import random
+        rng = random.Random(1)
+        seeds = [json.dumps(m) for m in (
+            {"type": "host"}, {"type": "join", "code": "ABCDE-FGHJK"}, {"type": "offer", "sdp": "v=0"},
+            {"type": "answer", "sdp": "v=0"}, {"type": "done"},
+            {"type": "candidate", "candidate": "candidate:1 1 udp 1 10.0.0.1 9 typ host", "sdpMid": "0",
+             "sdpMLineIndex": 0})]
+        hostile = ["[" * 8000 + "]" * 8000, '{"a":' * 5000 + "1" + "}" * 5000, "\ud800", '"\ud800"',
+                   '{"type": "join", "code": 1e999}', '{"type": "candidate", "candidate": "", "sdpMid": null,'
+                   ' "sdpMLineIndex": true}', "", "null", "1" * 20000]
+        for text in hostile:
+            self.assertIsNone(signalling.parse_message(text), text[:40])
+        alphabet = '{}[]":,\\ 0123456789-.eE tfnulrsaype'
+        for _ in range(20000):
+            text = list(rng.choice(seeds))
+            for _ in range(rng.randint(1, 4)):
+                at = rng.randrange(len(text) + 1)
+                kind = rng.random()
+                if kind < 0.4 and text:
+                    del text[min(at, len(text) - 1)]
+                elif kind < 0.8:
+                    text.insert(at, rng.choice(alphabet))
+                else:
+                    text[at:at] = rng.choice(seeds)
+            message = signalling.parse_message("".join(text))
+            if message is not None:
+                fields = signalling.MESSAGE_FIELDS[message["type"]]
+                self.assertEqual(set(message), set(fields) | {"type"})
+                for name, check in fields.items():
+                    self.assertTrue(check(message[name]))
+
     def test_a_flood_is_cut(self):
         url = self.service.url
 
