@@ -28,7 +28,7 @@
   var phone = Math.min(screen.width, screen.height) < 600;
 
   // The screens (platform.h TouchScreen).
-  var OTHER = 0, MENU = 1, ANY_KEY = 2, CONFIRM_KEY = 3, NAME_ENTRY = 4, BROWSE = 5, MATCH = 6;
+  var OTHER = 0, MENU = 1, ANY_KEY = 2, CONFIRM_KEY = 3, NAME_ENTRY = 4, BROWSE = 5, MATCH = 6, CODE_ENTRY = 7;
 
   var touch = {
     on: on,
@@ -461,8 +461,11 @@
       var go = function() { return [kind === ANY_KEY ? 'KeyJ' : 'Enter']; };
       button('key go', within(L, big, big, rest), 'JATKA', go);
       button('key go', within(R, big, big, rest), 'JATKA', go);
-    } else if (kind === NAME_ENTRY) {
+    } else if (kind === NAME_ENTRY || kind === CODE_ENTRY) {
       var letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.split('').map(function(ch) { return ['letter-' + ch, ch, 'Key' + ch]; });
+      // A room code has the digits 2 to 9 besides the letters.
+      if (kind === CODE_ENTRY)
+        letters = letters.concat('23456789'.split('').map(function(ch) { return ['digit-' + ch, ch, 'Digit' + ch]; }));
       letters.push(['backspace', function(p) {
         p.arrow(p.w / 2 - 3, p.h / 2, -1, 0, Math.min(p.w, p.h) / 4, INK);
         p.fill(Math.round(p.w / 2 - 2), Math.round(p.h / 2 - 1), Math.round(p.w / 2 + 5), Math.round(p.h / 2), INK);
@@ -475,8 +478,9 @@
         });
       };
       if (f.landscape) {
-        pad(L, letters.slice(0, 14));
-        pad(R, letters.slice(14));
+        var half = Math.ceil(letters.length / 2);
+        pad(L, letters.slice(0, half));
+        pad(R, letters.slice(half));
       } else {
         pad({ x: L.x, y: L.y, w: R.x + R.w - L.x, h: L.h }, letters);
       }

@@ -549,7 +549,7 @@ void drawAddress(std::string_view heading, const std::string& text) {
 // letter, a quarter of a second between changes. False on Esc.
 bool enterAddress(std::string_view heading, std::string& text) {
     drawAddress(heading, text);
-    platformTouchScreen(TouchScreen::NameEntry);
+    platformTouchScreen(linkUsesRooms() ? TouchScreen::CodeEntry : TouchScreen::NameEntry);
     platformWait(300);
     EscWatch esc;
     for (;;) {

@@ -112,6 +112,7 @@ enum class TouchScreen : uint8_t {
     NameEntry,   // letters, Backspace and Enter
     Browse,      // Left, Right and Enter (the shop, the arena selection)
     Match,       // told by platformSetMatchRunning
+    CodeEntry,   // letters, digits, Backspace and Enter (an online room code)
 };
 void platformTouchScreen(TouchScreen screen);
 // A menu on the 320 x 200 picture: count items of itemHeight rows each, the
