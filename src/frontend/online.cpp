@@ -439,7 +439,9 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
 
     OnlineMatch match;
     match.setup.localPlayer = local;
-    match.setup.inputDelay = own.inputDelay;
+    // One delay for both: the session takes the other side's first frames
+    // as empty by its own delay. Each side said its own; the larger holds.
+    match.setup.inputDelay = std::max(own.inputDelay, theirs.inputDelay);
     match.setup.seed = hostHello.seed;
     match.setup.fps = hostHello.fps;
     match.startApart = start.startApart;
@@ -656,6 +658,8 @@ void runOnlineScreen() {
         if (item == Host) {
             fadeToBlack();
             playOnline(true, 0, "");
+            // The match's pause menu moved the shared bar: back on this row.
+            menuSelection = Host;
         } else if (item == Join) {
             std::string address = browser ? std::string() : keptSettings().joinAddress;
             if (!enterAddress(browser ? "HUONEEN KOODI:"_cp437 : "OSOITE (NIMI TAI IP:PORTTI):"_cp437, address))
@@ -663,6 +667,7 @@ void runOnlineScreen() {
             if (!browser) keepJoinAddress(address);
             fadeToBlack();
             playOnline(false, 0, address);
+            menuSelection = Join;
         } else {
             fadeToBlack();
             return;

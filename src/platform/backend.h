@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -60,6 +61,10 @@ uint64_t liveElapsedMs();
 // A file the game keeps between runs has been written (the page copies it
 // into its own storage; the window's files stay where they are).
 void liveKeepFile(const std::string& path);
+// The event log of the live backend (platformLogEvent): the page keeps its
+// lines when it asks for them; the window and the no-window build keep none.
+bool liveLoggingEvents();
+void liveLogEvent(std::string_view what);
 // The program ends, the backends already stopped, whichever of them ran: the
 // page shows its closing state and stops the main line for good; the others
 // return.

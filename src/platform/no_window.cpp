@@ -17,3 +17,6 @@ uint64_t liveElapsedMs() { return 0; }
 void liveExit(int) {}
 
 void liveKeepFile(const std::string&) {}
+
+bool liveLoggingEvents() { return false; }
+void liveLogEvent(std::string_view) {}

@@ -141,10 +141,13 @@ uint64_t platformElapsedMs() { return platformShared.live ? liveElapsedMs() : he
 
 void platformSetKeyHandler(KeyByteHandler handler) { platformShared.keyHandler = handler; }
 
-bool platformLoggingEvents() { return !platformShared.live && headlessLoggingEvents(); }
+bool platformLoggingEvents() { return platformShared.live ? liveLoggingEvents() : headlessLoggingEvents(); }
 
 void platformLogEvent(std::string_view what) {
-    if (!platformShared.live) headlessLogEvent(what);
+    if (platformShared.live)
+        liveLogEvent(what);
+    else
+        headlessLogEvent(what);
 }
 
 void platformSetQuitHandler(QuitHandler handler) { platformShared.quitHandler = handler; }

@@ -667,6 +667,9 @@ void liveExit(int) {}
 
 void liveKeepFile(const std::string&) {}
 
+bool liveLoggingEvents() { return false; }
+void liveLogEvent(std::string_view) {}
+
 // --- Hooks for the tests of this backend ---
 
 bool sdlWindowShown() { return w.running && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN) != 0; }

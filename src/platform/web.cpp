@@ -34,6 +34,8 @@ int webPageSoundRate();
 void webPageTouchScreen(int screen);
 void webPageTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, const char* extraKey);
 void webPageTouchPlayer(int player, int person, const char* keys, int colour);
+int webPageWantsEvents();
+void webPageLogEvent(double ms, const char* line);
 }
 
 // The page's audio node pulls the mix through this, between the main line's
@@ -84,6 +86,7 @@ struct Page {
     bool padConnected[3] = {};  // by player
     bool soundWanted = false;  // the mixer opens once the page's audio runs
     int menuPick = 0;  // the item a tap asked for, until the menu takes it
+    bool loggingEvents = false;  // the page asked for the event log at the start
 };
 
 Page page;
@@ -247,6 +250,7 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
     }
     page.soundWanted = config.sound;
     if (config.sound) webPageWantSound();
+    page.loggingEvents = webPageWantsEvents() != 0;
     page.running = true;
     page.startMs = nowMs();
     page.lastActivityMs = page.startMs;
@@ -327,6 +331,14 @@ void livePresentIfChanged() {
 uint64_t liveElapsedMs() { return static_cast<uint64_t>(nowMs() - page.startMs); }
 
 void liveKeepFile(const std::string& path) { webPageKeepFile(path.c_str()); }
+
+bool liveLoggingEvents() { return page.loggingEvents; }
+
+void liveLogEvent(std::string_view what) {
+    if (!page.loggingEvents) return;
+    const std::string line(what);
+    webPageLogEvent(nowMs() - page.startMs, line.c_str());
+}
 
 void liveExit(int code) {
     liveStop();

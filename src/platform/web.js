@@ -205,6 +205,34 @@ mergeInto(LibraryManager.library, {
     if (touch) touch.player(player, { person: person !== 0, keys: UTF8ToString(keys).split(' '), colour: colour });
   },
 
+  // The event log (platformLogEvent), only when the page asks for it before
+  // the start: with "events" in its address's fragment (#events, or
+  // #room=CODE&events) or with window.brummelikastoEvents already an array.
+  // Each line is "MS WHAT", MS the milliseconds since the start; the array
+  // keeps the newest lines, at most 100000, and brummelikastoEventsDropped
+  // counts those let go.
+  webPageWantsEvents: function() {
+    var asked = /(?:^#|&)events(?:&|$)/.test(location.hash);
+    if (!Array.isArray(window['brummelikastoEvents'])) {
+      if (!asked) return 0;
+      window['brummelikastoEvents'] = [];
+    }
+    window['brummelikastoEventsDropped'] = window['brummelikastoEventsDropped'] || 0;
+    return 1;
+  },
+
+  webPageLogEvent: function(ms, line) {
+    var lines = window['brummelikastoEvents'];
+    if (!Array.isArray(lines)) return;
+    lines.push(Math.floor(ms) + ' ' + UTF8ToString(line));
+    // Let go of the oldest in batches: one at a time would move them all.
+    if (lines.length > 100000) {
+      var over = lines.length - 90000;
+      lines.splice(0, over);
+      window['brummelikastoEventsDropped'] += over;
+    }
+  },
+
   // The text console is not shown on the page: the canvas goes black.
   webPageClear__deps: ['$webPage'],
   webPageClear: function() {

@@ -171,6 +171,8 @@ def main():
                     help="the host's world starts apart: both must stop the match and save a report")
     ap.add_argument("--mismatch", action="store_true",
                     help="the guest's data files differ: both must refuse the game")
+    ap.add_argument("--guest-input-delay", type=int,
+                    help="the guest's own input delay in frames (the host keeps its default)")
     ap.add_argument("--slack", type=int, default=0,
                     help="milliseconds more for the connection and the menus (a slow, lossy link)")
     ap.add_argument("--keep", help="keep the run's files in this folder")
@@ -189,6 +191,8 @@ def main():
 
 def game_command(a, work, side, extra):
     os.makedirs(f"{work}/{side}", exist_ok=True)
+    if side == "guest" and a.guest_input_delay is not None:
+        extra = extra + ["--input-delay", str(a.guest_input_delay)]
     return [a.game, "--headless", "--real-time", "--defaults", "--no-sound",
             "--script", f"{work}/{side}.keys", "--record", f"{work}/{side}",
             "--event-log", f"{work}/{side}.log"] + extra

@@ -329,6 +329,12 @@ TEST_F(NetLink, TheOtherSideGoingAwayLosesTheLink) {
         host.pid = startHost(port, timeoutMs);
         ASSERT_TRUE(joinLocal(port, timeoutMs));
         if (c.killed) {
+            // A word both ways first: until the other side has been heard
+            // once, the link gives it as long as a connection takes.
+            const uint8_t word[] = {'h', 'i'};
+            ASSERT_TRUE(linkSend(LinkChannel::Messages, word, sizeof word));
+            std::vector<Received> echoed;
+            ASSERT_TRUE(serviceUntil([&] { takeAll(echoed); return !echoed.empty(); }, milliseconds(3000)));
             host.stop();
         } else {
             ASSERT_TRUE(linkSend(LinkChannel::Messages, closeRequest, sizeof closeRequest));

@@ -2,7 +2,13 @@
 // two players online: page A hosts, page B opens A's invitation address and
 // joins, and datagrams go both ways on both channels through the page's
 // online API (web/net.js). Then the refusals: an unknown room, a code of the
-// wrong form, a signalling service that is not there.
+// wrong form, a signalling service that is not there. Last a match played
+// through the game's own screens by keys: A hosts from the menus, B opens
+// the invitation, both shop, A chooses the arena, both play about ten
+// seconds with keys of their own (no input delay, so both roll back), A
+// pauses and leaves. The pages' event logs (#events) must hold the same
+// checksum for every confirmed frame on both, the same frames on both, and
+// both pages the same replay file.
 // Run by webrtc_netns.sh inside a network namespace of its own, where the
 // page and the signalling service are served:
 //
@@ -10,6 +16,7 @@
 //
 // linkedPages() brings up two connected pages for longer scripts.
 import { chromium } from 'playwright-core';
+import { actionBits, finishedReplay, replayRuns } from './replay_file.mjs';
 
 const State = { closed: 0, waiting: 1, connecting: 2, open: 3, lost: 4, failed: 5 };
 
@@ -34,9 +41,11 @@ export async function launchBrowser() {
 }
 
 // A page of its own (its own storage) at the address, once the game runs;
-// its errors are gathered into problems.
-export async function openPage(browser, address, problems, name) {
+// its errors are gathered into problems. init: a script for the page to run
+// before its own, if any.
+export async function openPage(browser, address, problems, name, init = null) {
   const context = await browser.newContext();
+  if (init) await context.addInitScript(init);
   const page = await context.newPage();
   page.on('pageerror', (error) => problems.push(`${name}: page error: ${error.message}`));
   page.on('console', (message) => {
@@ -195,6 +204,236 @@ async function refusals(page, code) {
   await page.evaluate(() => brummelikastoNet.close());
 }
 
+// --- A match between the two pages, played through the game's own screens ---
+
+// The screens the game tells the page's touch controls (platform.h
+// TouchScreen), kept in brummelikastoSeen: every screen in turn, and the
+// menu on show with its count of items and the selected one. Installed
+// before the page's scripts, where touch.js makes its object.
+const Screen = { freshPress: 2, confirmKey: 3, browse: 5, match: 6 };
+function watchScreens() {
+  // No input delay on either side: each runs its frames on guesses of the
+  // other's keys and rolls back when they were wrong.
+  if (localStorage.getItem('brummelikasto.settings') === null)
+    localStorage.setItem('brummelikasto.settings', '[online]\ninput_delay = 0\n');
+  const seen = { screens: [], menu: null };
+  window.brummelikastoSeen = seen;
+  let touch;
+  Object.defineProperty(window, 'brummelikastoTouch', {
+    configurable: true,
+    get() { return touch; },
+    set(value) {
+      touch = value;
+      const screen = value.screen, menu = value.menu;
+      value.screen = function(kind) {
+        seen.screens.push(kind);
+        seen.menu = null;
+        return screen.apply(this, arguments);
+      };
+      value.menu = function(shown) {
+        seen.menu = { count: shown.count, selected: shown.selected };
+        return menu.apply(this, arguments);
+      };
+    },
+  });
+}
+
+const holdMs = 120;  // the game polls the keys: a tap stays down this long
+
+async function tap(page, key, hold = holdMs) {
+  await page.keyboard.down(key);
+  await page.waitForTimeout(hold);
+  await page.keyboard.up(key);
+}
+
+// Waits on the page; on a time-out names what was awaited, with what the
+// page showed last.
+async function awaitOn(page, what, test, arg, timeout = 10000) {
+  try {
+    await page.waitForFunction(test, arg, { timeout, polling: 20 });
+  } catch {
+    const shown = await page.evaluate(() => JSON.stringify({
+      screens: brummelikastoSeen.screens.slice(-5), menu: brummelikastoSeen.menu, link: brummelikastoNet.state(),
+      lastEvent: window.brummelikastoEvents?.at(-1) }));
+    fail(`${what}: not within ${timeout} ms (${shown})`);
+  }
+}
+
+const screensSeen = (page) => page.evaluate(() => brummelikastoSeen.screens.length);
+// A screen of the kind told after the first `after` screens.
+const screenAfter = (page, what, kind, after, timeout) =>
+  awaitOn(page, what, ([kind, after]) => brummelikastoSeen.screens.slice(after).includes(kind), [kind, after], timeout);
+const menuOf = (page, what, count, selected = 1, timeout) =>
+  awaitOn(page, what, ([count, selected]) => brummelikastoSeen.menu?.count === count &&
+          brummelikastoSeen.menu.selected === selected, [count, selected], timeout);
+
+// The bar one row down: the key stays down until the bar moved, less than
+// the menu's pause between steps.
+async function menuDown(page, what) {
+  const from = await page.evaluate(() => brummelikastoSeen.menu?.selected ?? 0);
+  await page.keyboard.down('ArrowDown');
+  try {
+    await awaitOn(page, what, (to) => brummelikastoSeen.menu?.selected === to, from + 1, 3000);
+  } finally {
+    await page.keyboard.up('ArrowDown');
+  }
+}
+
+// The logo (a fresh key press) and the two greeting boxes (each a confirm key).
+async function greet(page, name) {
+  await screenAfter(page, `${name}: the logo`, Screen.freshPress, 0, 20000);
+  await tap(page, 'KeyA');
+  await awaitOn(page, `${name}: the first greeting box`,
+                (kind) => brummelikastoSeen.screens.filter((k) => k === kind).length >= 1, Screen.confirmKey);
+  await tap(page, 'Enter');
+  await awaitOn(page, `${name}: the second greeting box`,
+                (kind) => brummelikastoSeen.screens.filter((k) => k === kind).length >= 2, Screen.confirmKey);
+  await tap(page, 'Space');
+}
+
+// Keys held in turns on one page while the match runs: a direction up or
+// down, one sideways, the grab key now and then, each choice held 150 to
+// 600 ms. Seeded, so a run is the same each time.
+async function playKeys(page, keys, seed, ms) {
+  let state = seed;
+  const random = () => ((state = (state * 1103515245 + 12345) >>> 0) >>> 8) / (1 << 24);
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const [up, down, left, right, grab] = keys;
+  const held = new Set();
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const wanted = new Set([pick([up, down, null]), pick([left, right, null, null])]);
+    if (random() < 0.5) wanted.add(grab);
+    wanted.delete(null);
+    for (const key of [...held].filter((k) => !wanted.has(k))) await page.keyboard.up(key);
+    for (const key of [...wanted].filter((k) => !held.has(k))) await page.keyboard.down(key);
+    held.clear();
+    for (const key of wanted) held.add(key);
+    await page.waitForTimeout(150 + Math.floor(random() * 450));
+  }
+  for (const key of held) await page.keyboard.up(key);
+}
+
+// "FRAME CHECKSUM" of each confirmed frame in the page's event log, and
+// whether each frame came once and in order from 0.
+async function confirmedFrames(page) {
+  const [lines, dropped] = await page.evaluate(() => [brummelikastoEvents, brummelikastoEventsDropped]);
+  const frames = new Map();
+  let inOrder = dropped === 0;
+  for (const line of lines) {
+    const found = /^\d+ confirmed (\d+) (\d+)$/.exec(line);
+    if (!found) continue;
+    const frame = Number(found[1]);
+    if (frame !== frames.size) inOrder = false;
+    frames.set(frame, found[2]);
+  }
+  return { frames, inOrder };
+}
+
+// The newest replay in the page's /replays: its bytes.
+async function newestReplay(page) {
+  const bytes = await page.evaluate(() => {
+    const names = FS.readdir('/replays').filter((n) => n.endsWith('.bkr'));
+    if (names.length !== 1) return names.length;
+    return Array.from(FS.readFile('/replays/' + names[0]));
+  });
+  return typeof bytes === 'number' ? bytes : Buffer.from(bytes);
+}
+
+// Page A hosts through the menus, page B opens A's invitation; both shop,
+// A chooses the arena, both play a stretch with keys of their own, A pauses
+// and leaves. Every frame both confirmed has the same world on both, both
+// confirmed the same frames, both replays are the same file, and B tells
+// that A left.
+async function playMatch(browser, address) {
+  const said = { host: [], guest: [] };
+  const listen = (page, name) => page.on('console', (message) => said[name].push(message.text()));
+  const problems = [];
+  const host = await openPage(browser, address + '#events', problems, 'host', watchScreens);
+  listen(host, 'host');
+  await greet(host, 'host');
+  await menuOf(host, 'the main menu', 5);
+  await tap(host, 'F1');
+  await menuOf(host, 'the extras screen', 8);
+  for (let row = 2; row <= 7; ++row) await menuDown(host, `the extras screen's row ${row}`);
+  await tap(host, 'Enter');
+  await menuOf(host, 'the online screen', 3);
+  await tap(host, 'Enter');
+  await until(host, 'a room code from the menus', () => brummelikastoNet.roomCode() !== '');
+  const [code, share] = await host.evaluate(() => [brummelikastoNet.roomCode(), brummelikastoNet.shareAddress()]);
+  if (share !== address + '#room=' + code) fail(`the host's invitation address ${share}`);
+  check(`the host's menus open a room: ${code}`);
+
+  const guest = await openPage(browser, share + '&events', problems, 'guest', watchScreens);
+  listen(guest, 'guest');
+  await greet(guest, 'guest');
+  for (const [page, name] of [[host, 'the host'], [guest, 'the guest']])
+    await until(page, `${name}'s link opens`, (open) => brummelikastoNet.state() === open, State.open, 20000);
+  check('the guest page opened with the invitation joins after its greeting; both links open');
+
+  // Both shops at once, each its own paddle; then the host's arena.
+  await Promise.all([host, guest].map(async (page) => {
+    const name = page === host ? 'host' : 'guest';
+    await screenAfter(page, `${name}: the shop`, Screen.browse, 0);
+    await page.waitForTimeout(300);
+    await tap(page, 'Enter');
+  }));
+  const shopped = await screensSeen(host);
+  await screenAfter(host, 'the arena selection', Screen.browse, shopped, 15000);
+  await host.waitForTimeout(300);
+  await tap(host, 'Enter');
+  for (const [page, name] of [[host, 'host'], [guest, 'guest']])
+    await screenAfter(page, `${name}: the match`, Screen.match, 0, 15000);
+  check('both chose a paddle, the host the arena: the match runs on both pages');
+
+  await Promise.all([playKeys(host, ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'KeyP'], 1, 10000),
+                     playKeys(guest, ['KeyW', 'KeyS', 'KeyA', 'KeyD', 'Tab'], 2, 10000)]);
+
+  // Esc pauses both; "POIS PELISTÄ" leaves.
+  await tap(host, 'Escape');
+  await menuOf(host, "the host's pause menu", 2);
+  await menuOf(guest, "the guest's pause menu", 2);
+  await menuDown(host, 'the bar on "POIS PELISTÄ"');
+  const paused = await screensSeen(guest);
+  await tap(host, 'Enter');
+  await menuOf(host, 'the online screen after the match', 3, 1, 15000);
+  await screenAfter(guest, 'the guest told that the host left', Screen.confirmKey, paused, 15000);
+  if (!said.guest.some((line) => line.includes('online: the other side left the match')))
+    fail(`the guest did not tell that the host left: ${said.guest.join(' | ')}`);
+  check('the host pauses and leaves; the guest tells that the other player left');
+
+  const [a, b] = [await confirmedFrames(host), await confirmedFrames(guest)];
+  if (a.frames.size < 300) fail(`the host confirmed only ${a.frames.size} frames`);
+  if (!a.inOrder || !b.inOrder) fail(`confirmed frames not each once in order from 0: host ${a.inOrder}, guest ${b.inOrder}`);
+  const differing = [...a.frames.keys()].filter((f) => b.frames.has(f) && b.frames.get(f) !== a.frames.get(f));
+  if (differing.length) fail(`${differing.length} confirmed frames differ between the pages, the first ${differing[0]}`);
+  if (a.frames.size !== b.frames.size) fail(`the host confirmed ${a.frames.size} frames, the guest ${b.frames.size}`);
+  const figures = (name) => said[name].find((line) => line.includes('frames confirmed'))?.replace(/^brummelikasto: online: /, '');
+  console.log(`host:  ${figures('host')}`);
+  console.log(`guest: ${figures('guest')}`);
+  check(`both pages confirmed the same ${a.frames.size} frames, each with the same world checksum`);
+
+  const [hostReplay, guestReplay] = [await newestReplay(host), await newestReplay(guest)];
+  if (typeof hostReplay === 'number' || typeof guestReplay === 'number')
+    fail(`one replay on each page, not ${hostReplay.length ?? hostReplay} and ${guestReplay.length ?? guestReplay}`);
+  if (!finishedReplay(hostReplay) || !hostReplay.equals(guestReplay))
+    fail(`the replays: the host's finished ${finishedReplay(hostReplay)}, ${hostReplay.length} and ` +
+         `${guestReplay.length} bytes, the same ${hostReplay.equals(guestReplay)}`);
+  check(`both pages recorded the same replay, byte for byte (${hostReplay.length} bytes)`);
+  // The replay holds what the frames were run with: every confirmed frame,
+  // with each side's keys in some of them.
+  const runs = replayRuns(hostReplay);
+  const frames = runs.reduce((sum, run) => sum + run.count, 0);
+  const held = (player) => runs.filter((run) => Object.values(actionBits[player]).some((bit) => run.keys & bit))
+    .reduce((sum, run) => sum + run.count, 0);
+  if (frames !== a.frames.size || held(1) === 0 || held(2) === 0)
+    fail(`the replay has ${frames} frames of ${a.frames.size} confirmed, ${held(1)} with the host's keys, ` +
+         `${held(2)} with the guest's`);
+  check(`the replay has the ${frames} frames, ${held(1)} with the host's keys held and ${held(2)} with the guest's`);
+  await Promise.all([host.context().close(), guest.context().close()]);
+  return problems;
+}
+
 async function main() {
   const address = process.argv[2];
   if (!address) fail('usage: node webrtc_netns.mjs http://127.0.0.1:PORT/');
@@ -208,6 +447,7 @@ async function main() {
     const quiet = await linkedPages(browser, address, problems, JSON.stringify({ timeoutMs: 1000 }));
     await silence(quiet.host, quiet.guest);
     await refusals(guest, code);
+    problems.push(...(await playMatch(browser, address)));
   } finally {
     await browser.close();
   }

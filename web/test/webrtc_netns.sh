@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Two headless Chromium pages link to each other over WebRTC
-# (webrtc_netns.mjs) inside a network namespace of this test's own:
+# Two headless Chromium pages link to each other over WebRTC and play a
+# match against each other (webrtc_netns.mjs) inside a network namespace of
+# this test's own:
 # WebRTC finds no candidates on the loopback interface alone, so the
 # namespace has a veth pair with 10.252.0.1/24 and 10.252.0.2/24 (both ends
 # in it) beside lo, and the namespace's default route on bk-a: a page without
