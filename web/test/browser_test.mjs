@@ -51,7 +51,9 @@ const contentTypes = {
 // While the site is offline, every request's connection is dropped.
 function startServer() {
   const served = [];
-  const site_ = { offline: false, refused: 0 };
+  // rewrite: [old, new], a new version of the page put on the server: the
+  // version in the page and its service worker is served as the new one.
+  const site_ = { offline: false, refused: 0, rewrite: null };
   const server = http.createServer((request, response) => {
     if (site_.offline) {
       ++site_.refused;
@@ -65,7 +67,9 @@ function startServer() {
       response.writeHead(404).end();
       return;
     }
-    const body = fs.readFileSync(file);
+    let body = fs.readFileSync(file);
+    if (site_.rewrite && (name === 'index.html' || name === 'sw.js'))
+      body = Buffer.from(body.toString('utf8').split(site_.rewrite[0]).join(site_.rewrite[1]));
     served.push({ name, status: 200, bytes: body.length });
     response.writeHead(200, { 'Content-Type': contentTypes[path.extname(file)] ?? 'application/octet-stream' });
     response.end(body);
@@ -550,6 +554,33 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
       siteState.offline = false;
     }
     check(`${name}: offline after the first visit the page loads and reaches the main menu`);
+
+    // A new version on the server: the next visit with a network loads it,
+    // and the kept copy of the old one goes.
+    const version = () => page.evaluate(() =>
+      new URL(document.querySelector('script[src*="brummelikasto.js"]').src).searchParams.get('v'));
+    const old = await version();
+    const fresh = 'feedfacefeedface';
+    siteState.rewrite = [old, fresh];
+    try {
+      await page.reload();
+      await page.waitForFunction(() => window.Module?.webPage?.running === true, null, { timeout: 20000 });
+      if (await version() !== fresh) fail(`${name}: the reload kept version ${await version()}, not the new one`);
+      const caches_ = await page.evaluate(async (want) => {
+        for (let k = 0; k < 150; ++k) {
+          const keys = (await caches.keys()).filter((n) => n.startsWith('brummelikasto-'));
+          if (keys.length === 1 && keys[0] === want) return keys;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+        return caches.keys();
+      }, 'brummelikasto-' + fresh);
+      if (caches_.length !== 1 || caches_[0] !== 'brummelikasto-' + fresh)
+        fail(`${name}: after the new version the kept copies are ${JSON.stringify(caches_)}`);
+      await greeting(sc);
+    } finally {
+      siteState.rewrite = null;
+    }
+    check(`${name}: a new version on the server replaces the kept copy on the next visit`);
   }
 }
 
