@@ -66,41 +66,22 @@ OnlineStart start;
 
 // --- The link before the match ---
 
-// What this side has said before the match (its hello, its paddle, the
-// arena): each is sent on the reliable channel once, and again on the frames
-// channel every tenth of a second until the match, since a reliable message
-// that is lost is resent ever later and each of these only states a fact.
-struct Said {
-    uint8_t bytes[4][128];
-    std::size_t size[4] = {};
-    int count = 0;
-    uint64_t lastRepeatMs = 0;
-};
-Said said;
+// What this side has said before the match, repeated (match_loop.h).
+OnlineSaid said;
 
 void send(const NetMessage& message) {
     uint8_t bytes[128];
     const std::size_t n = encodeNetMessage(message, bytes, sizeof bytes);
     if (n == 0) return;
     linkSend(LinkChannel::Messages, bytes, n);
-    if (said.count < 4 && message.kind != NetMessageKind::Leave) {
-        std::memcpy(said.bytes[said.count], bytes, n);
-        said.size[said.count++] = n;
-    }
-}
-
-void repeatWhatWasSaid() {
-    const uint64_t now = platformElapsedMs();
-    if (now - said.lastRepeatMs < 100) return;
-    said.lastRepeatMs = now;
-    for (int k = 0; k < said.count; ++k) linkSend(LinkChannel::Frames, said.bytes[k], said.size[k]);
+    if (message.kind != NetMessageKind::Leave) onlineSaidKeep(said, bytes, n);
 }
 
 // Takes in the other side's messages, on either channel; frame packets
 // before the match are left alone (they come again until acknowledged).
 void pump() {
     linkService();
-    repeatWhatWasSaid();
+    onlineSaidRepeat(said);
     uint8_t buffer[linkMaxDatagram];
     LinkChannel channel;
     int n;
@@ -357,7 +338,7 @@ void showAWhile(std::string_view line1, std::string_view line2, uint32_t ms) {
     drawBox(line1, line2, "");
     const uint64_t since = platformElapsedMs();
     while (platformElapsedMs() - since < ms) {
-        linkService();
+        pump();
         platformPoll();
     }
 }
@@ -445,6 +426,7 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
     match.setup.seed = hostHello.seed;
     match.setup.fps = hostHello.fps;
     match.startApart = start.startApart;
+    match.said = said;
     const MatchOutcome outcome = runOnlineMatch(match);
     noteFigures(match);
     switch (match.end) {
@@ -590,7 +572,7 @@ std::string defaultReplayFolder() {
 
 void playOnline(bool hosting, int port, const std::string& where) {
     peer = Peer{};
-    said = Said{};
+    said = OnlineSaid{};
     std::string error;
     port = portSetting(port);
     const bool opened = hosting ? linkHost(static_cast<uint16_t>(port), linkSettings(), error)

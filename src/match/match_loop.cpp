@@ -4,6 +4,7 @@
 #include "match/match_loop.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "ai/computer.h"
 #include "assets/font.h"
@@ -238,8 +239,14 @@ constexpr uint32_t finishLimitMs = 1500;
 
 struct OnlineLoop {
     NetSession session;
+    OnlineSaid* said = nullptr;  // repeated until the other side's first frame packet
     bool remoteLeft = false;
     bool remoteResumed = false;
+    // This side went on from the pause at this frame: the resume is repeated
+    // on the frames channel until the other side's inputs past it confirm a
+    // frame (it went on too); -1 while none is owed.
+    int64_t resumedAt = -1;
+    uint64_t lastResumeMs = 0;
     bool lost = false;
     uint32_t lastPacketMs = 0;
     bool pauseWasDown = false;
@@ -262,10 +269,14 @@ void sendFramePacket(bool force) {
     if (n > 0) linkSend(LinkChannel::Frames, online.buffer, n);
 }
 
+void repeatResume();
+
 // Takes in what the link brought: frame packets for the session, and the
 // messages of a match (the other side's resume and leave).
 void pumpLink() {
     linkService();
+    if (online.said && online.session.stats.packetsReceived == 0) onlineSaidRepeat(*online.said);
+    repeatResume();
     LinkChannel channel;
     int n;
     while ((n = linkReceive(channel, online.buffer, sizeof online.buffer)) >= 0) {
@@ -282,12 +293,23 @@ void pumpLink() {
         online.lost = true;
 }
 
-void sendMessage(NetMessageKind kind) {
+void sendMessage(NetMessageKind kind, LinkChannel channel = LinkChannel::Messages) {
     NetMessage message;
     message.kind = kind;
     uint8_t bytes[64];
     const std::size_t n = encodeNetMessage(message, bytes, sizeof bytes);
-    if (n > 0) linkSend(LinkChannel::Messages, bytes, n);
+    if (n > 0) linkSend(channel, bytes, n);
+}
+
+void repeatResume() {
+    if (online.resumedAt < 0) return;
+    if (netSessionConfirmedFrame(online.session) > online.resumedAt) {
+        online.resumedAt = -1;
+        return;
+    }
+    if (platformElapsedMs() - online.lastResumeMs < 50) return;
+    online.lastResumeMs = platformElapsedMs();
+    sendMessage(NetMessageKind::Resume, LinkChannel::Frames);
 }
 
 // Leaving: the message goes on the reliable channel, and for a second also
@@ -295,16 +317,12 @@ void sendMessage(NetMessageKind kind) {
 // side closes the link even where a third of everything is lost.
 void tellLeaving() {
     sendMessage(NetMessageKind::Leave);
-    uint8_t bytes[64];
-    NetMessage leave;
-    leave.kind = NetMessageKind::Leave;
-    const std::size_t n = encodeNetMessage(leave, bytes, sizeof bytes);
     const uint64_t since = platformElapsedMs();
     uint64_t last = 0;
     while (platformElapsedMs() - since < 1000 && linkState() == LinkState::Open) {
         if (platformElapsedMs() - last >= 50) {
             last = platformElapsedMs();
-            linkSend(LinkChannel::Frames, bytes, n);
+            sendMessage(NetMessageKind::Leave, LinkChannel::Frames);
         }
         linkService();
         platformPoll();
@@ -330,12 +348,15 @@ uint8_t localOnlineInput() {
     return input;
 }
 
-// While F2 is held: the round trip and the frames run again, in the game's
-// font at the top of the picture.
-void drawLinkLine(const NetStep& step) {
-    // The frames run again over the last second of steps.
+// The frames run again per step, over the last second, for the F2 line.
+void noteRolledBack(const NetStep& step) {
     online.rolledBack[online.rolledBackAt] = static_cast<uint8_t>(step.rolledBack);
     online.rolledBackAt = (online.rolledBackAt + 1) % 60;
+}
+
+// While F2 is held: the round trip and the frames run again, in the game's
+// font at the top of the picture.
+void drawLinkLine() {
     if (!keyDown(scanCodeNamed("F2"))) return;
     int lastSecond = 0;
     for (uint8_t n : online.rolledBack) lastSecond += n;
@@ -367,6 +388,19 @@ MatchOutcome endOnline(OnlineMatch& result, OnlineEnd end, MatchOutcome outcome,
 
 }  // namespace
 
+void onlineSaidKeep(OnlineSaid& said, const uint8_t* bytes, std::size_t size) {
+    if (said.count >= 4 || size > sizeof said.bytes[0]) return;
+    std::memcpy(said.bytes[said.count], bytes, size);
+    said.size[said.count++] = size;
+}
+
+void onlineSaidRepeat(OnlineSaid& said) {
+    const uint64_t now = platformElapsedMs();
+    if (now - said.lastRepeatMs < 100) return;
+    said.lastRepeatMs = now;
+    for (int k = 0; k < said.count; ++k) linkSend(LinkChannel::Frames, said.bytes[k], said.size[k]);
+}
+
 MatchOutcome runOnlineMatch(OnlineMatch& result) {
     loop.replay = nullptr;
     matchWorld = programStartWorld();
@@ -388,6 +422,7 @@ MatchOutcome runOnlineMatch(OnlineMatch& result) {
         platformSetQuitHandler(closeDuringMatch);
     }
     online = OnlineLoop{};
+    online.said = &result.said;
     netSessionBegin(online.session, result.setup, matchWorld);
     online.pauseWasDown = true;  // the key that started the match does not pause it
     const uint64_t startMs = platformElapsedMs();
@@ -426,7 +461,8 @@ MatchOutcome runOnlineMatch(OnlineMatch& result) {
             return endOnline(result, OnlineEnd::TimeUp, MatchOutcome::TimeUp, startMs);
 
         drawMatchFrame(netSessionWorld(online.session), matchScreen);
-        drawLinkLine(step);
+        noteRolledBack(step);
+        drawLinkLine();
         copyPage(Page::Work, Page::Screen);
         platformPaceFrame();
         followMuteKey();
@@ -439,7 +475,10 @@ MatchOutcome runOnlineMatch(OnlineMatch& result) {
             if (online.remoteLeft) return endOnline(result, OnlineEnd::LeftThere, MatchOutcome::Quit, startMs);
             if (online.lost) return endOnline(result, OnlineEnd::Lost, MatchOutcome::Quit, startMs);
             if (choice == 2) return endOnline(result, OnlineEnd::LeftHere, MatchOutcome::Quit, startMs);
-            if (!online.remoteResumed) sendMessage(NetMessageKind::Resume);
+            if (!online.remoteResumed) {
+                sendMessage(NetMessageKind::Resume);
+                online.resumedAt = netSessionConfirmedFrame(online.session);
+            }
             netSessionResume(online.session);
             online.pauseWasDown = true;
             platformSetMatchRunning(true);

@@ -2,6 +2,7 @@
 // state that goes from one match to the next.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,8 +33,25 @@ MatchOutcome runMatch();
 // machines' worlds went apart.
 enum class OnlineEnd : uint8_t { TimeUp, LeftHere, LeftThere, Lost, Desync };
 
+// What a side has said before the match (its hello, its paddle, the arena):
+// each went once on the reliable channel, and is repeated on the frames
+// channel every tenth of a second until the other side's first frame packet
+// shows that it is in the match too. A reliable message that is lost is
+// resent ever later, and each of these only states a fact.
+struct OnlineSaid {
+    uint8_t bytes[4][128];
+    std::size_t size[4] = {};
+    int count = 0;
+    uint64_t lastRepeatMs = 0;
+};
+// Keeps the message's bytes (while there is room), and sends the whole lot
+// again on the frames channel when a tenth of a second has passed.
+void onlineSaidKeep(OnlineSaid& said, const uint8_t* bytes, std::size_t size);
+void onlineSaidRepeat(OnlineSaid& said);
+
 struct OnlineMatch {
     NetSessionSetup setup;
+    OnlineSaid said;
     // For tests: this side's world starts one unused byte apart, which only
     // the exchanged checksums can see.
     bool startApart = false;
