@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "ai/computer.h"
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 namespace {
 

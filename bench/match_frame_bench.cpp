@@ -11,8 +11,8 @@
 #include "common/shared_state.h"
 #include "display/stores.h"
 #include "match/match_screen.h"
-#include "match/match_state.h"
-#include "match/tables.h"
+#include "rules/match_state.h"
+#include "rules/tables.h"
 
 namespace {
 

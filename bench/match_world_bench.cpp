@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // prints it against one frame of the rules.
 #include <benchmark/benchmark.h>
 
-#include "match/match_state.h"
+#include "rules/match_state.h"
 #include "net/protocol.h"
 #include "net/rollback.h"
 

@@ -9,7 +9,7 @@
 
 #include "common/png.h"
 #include "match/match_input.h"
-#include "match/match_state.h"
+#include "rules/match_state.h"
 #include "match/replay.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "ai/reference.h"
-#include "match/tables.h"
+#include "rules/tables.h"
 
 namespace {
 

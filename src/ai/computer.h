@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "common/random.h"
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 enum class ComputerLevel : uint8_t { Easy = 1, Normal = 2, Hard = 3 };
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 struct Chaser {
     int carried = 0;  // frames it has carried the ball

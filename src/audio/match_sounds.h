@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 struct MatchSounds {
     int64_t lastHeard = -1;  // the newest frame that has sounded

@@ -28,21 +28,6 @@ bool writeAllBytes(int fd, const uint8_t* data, std::size_t size, int& failure) 
     return true;
 }
 
-NewFileResult writeNewFile(const std::string& path, const uint8_t* data, std::size_t size, std::string& error) {
-    int fd = -1;
-    const NewFileResult opened = openNewFile(path, fd, error);
-    if (opened != NewFileResult::Written) return opened;
-    int failure = 0;
-    writeAllBytes(fd, data, size, failure);
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure != 0) {
-        ::unlink(path.c_str());
-        error = std::strerror(failure);
-        return NewFileResult::Failed;
-    }
-    return NewFileResult::Written;
-}
-
 int createFirstFreeFile(const std::function<std::string(int)>& nameOf, int first, int tries, std::string& path,
                         std::string& error) {
     for (int k = 0; k < tries; ++k) {

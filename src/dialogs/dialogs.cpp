@@ -9,7 +9,7 @@
 #include "audio/mixer.h"
 #include "common/random.h"
 #include "common/rounding.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/stores.h"
 #include "platform/platform.h"
 

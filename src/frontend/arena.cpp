@@ -6,11 +6,11 @@
 #include "common/cp437.h"
 #include "common/rounding.h"
 #include "common/shared_state.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/stores.h"
-#include "frontend/loading.h"
+#include "assets/loading.h"
 #include "frontend/screens.h"
-#include "match/tables.h"
+#include "rules/tables.h"
 #include "platform/platform.h"
 
 void drawStatBar(uint8_t value, int16_t top) {

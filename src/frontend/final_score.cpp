@@ -6,10 +6,10 @@
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/shared_state.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
-#include "frontend/loading.h"
+#include "assets/loading.h"
 #include "frontend/screens.h"
 #include "match/match_loop.h"
 

@@ -132,4 +132,3 @@ void keepSoundVolume(int volume) {
 
 const Settings& keptSettings() { return store.kept; }
 
-const std::string& keptSettingsPath() { return store.path; }

@@ -23,6 +23,5 @@ void keepArrows();
 void keepFullscreen(bool on);
 void keepJoinAddress(const std::string& address);
 
-// The settings as they stand to be written, and the file's path (empty: none).
+// The settings as they stand to be written.
 const Settings& keptSettings();
-const std::string& keptSettingsPath();

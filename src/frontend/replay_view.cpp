@@ -14,7 +14,7 @@
 #include "common/log.h"
 #include "common/new_file.h"
 #include "common/shared_state.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
 #include "frontend/screens.h"

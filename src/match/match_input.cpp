@@ -1,6 +1,6 @@
 #include "match/match_input.h"
 
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "platform/platform.h"
 
 namespace {

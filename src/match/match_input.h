@@ -10,8 +10,7 @@
 #include <string>
 
 #include "common/shared_state.h"
-#include "match/match_loop.h"
-#include "match/match_state.h"
+#include "rules/match_state.h"
 #include "match/replay.h"
 
 // --- Live keys ---

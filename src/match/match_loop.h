@@ -7,12 +7,8 @@
 #include <string>
 
 #include "match/match_screen.h"
-#include "match/match_state.h"
+#include "rules/match_state.h"
 #include "net/rollback.h"
-
-// How a match ended: the time ran out, a player left through the pause menu,
-// or the game was closed during the match (the window, SIGTERM, SIGINT).
-enum class MatchOutcome : uint8_t { TimeUp, Quit, Closed };
 
 struct Replay;
 

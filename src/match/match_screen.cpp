@@ -12,7 +12,7 @@
 #include "common/extras.h"
 #include "common/random.h"
 #include "display/stores.h"
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 uint8_t flickerPattern[51];
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 struct MatchScreen {
     int16_t viewOffset = 0;      // the pitch row at the top of the window

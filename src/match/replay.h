@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "common/shared_state.h"
-#include "match/match_loop.h"
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 // The version written; version 1 files are read as well.
 inline constexpr uint16_t replayFormatVersion = 2;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "common/shared_state.h"
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 inline constexpr uint8_t netProtocolVersion = 1;
 

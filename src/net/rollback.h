@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "match/match_state.h"
+#include "rules/match_state.h"
 #include "net/protocol.h"
 
 inline constexpr int netMaxPrediction = 8;

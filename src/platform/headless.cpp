@@ -455,7 +455,6 @@ bool headlessLoadScript(std::string_view text, std::string& error) {
     return true;
 }
 
-void headlessAdvanceMs(uint32_t ms) { advanceTo(state.nowUs + uint64_t(ms) * 1000); }
 
 void headlessSetTimeOfDayMs(uint32_t ms) {
     state.clockBaseMs = (uint64_t(ms % dayMs) + dayMs - (state.nowUs / 1000) % dayMs) % dayMs;

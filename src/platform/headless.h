@@ -17,9 +17,6 @@ void headlessReset(uint32_t clockMs = 12u * 3600u * 1000u);
 bool headlessReadScript(const std::string& path, std::string& text, std::string& error);
 bool headlessLoadScript(std::string_view text, std::string& error);
 
-// Moves virtual time on, carrying out due script commands.
-void headlessAdvanceMs(uint32_t ms);
-
 // Sets the virtual time of day directly (milliseconds since midnight).
 void headlessSetTimeOfDayMs(uint32_t ms);
 

@@ -14,7 +14,7 @@
 #include "common/cp437.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
-#include "platform/pads.h"
+#include "platform/key_sources.h"
 
 PlatformShared platformShared;
 

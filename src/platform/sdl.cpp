@@ -23,7 +23,7 @@
 #include "common/log.h"
 #include "platform/backend.h"
 #include "platform/keymap.h"
-#include "platform/pads.h"
+#include "platform/key_sources.h"
 #include "platform/present.h"
 #include "platform/screenshot.h"
 #include "platform/sdl_audio.h"

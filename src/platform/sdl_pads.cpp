@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/pads.h"
+#include "platform/key_sources.h"
 #include "platform/sdl_hooks.h"
 
 static_assert(padButton::south == SDL_CONTROLLER_BUTTON_A && padButton::east == SDL_CONTROLLER_BUTTON_B);

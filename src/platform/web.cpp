@@ -16,7 +16,7 @@
 #include "platform/backend.h"
 #include "platform/browser_keys.h"
 #include "platform/keymap.h"
-#include "platform/pads.h"
+#include "platform/key_sources.h"
 #include "platform/present.h"
 
 extern "C" {

@@ -9,9 +9,9 @@
 #include "assets/sprites.h"
 #include "display/stores.h"
 #include "assets/font.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "frontend/screens.h"
-#include "match/tables.h"
+#include "rules/tables.h"
 #include "platform/headless.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ai/computer.h"
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 namespace {
 

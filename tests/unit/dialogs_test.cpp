@@ -7,7 +7,7 @@
 
 #include "common/cp437.h"
 #include "dialogs/dialogs.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/stores.h"
 #include "glyph_probe.h"
 #include "platform/headless.h"

@@ -15,7 +15,7 @@
 #include "assets/sprites.h"
 #include "common/png.h"
 #include "common/shared_state.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
 #include "frontend/screens.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 

@@ -11,7 +11,7 @@
 
 #include "common/shared_state.h"
 #include "display/stores.h"
-#include "frontend/loading.h"
+#include "assets/loading.h"
 #include "frontend/screens.h"
 #include "platform/headless.h"
 #include "temp_folder.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "common/random.h"
-#include "match/match_state.h"
-#include "match/tables.h"
+#include "rules/match_state.h"
+#include "rules/tables.h"
 
 #include "match_fixture.h"
 

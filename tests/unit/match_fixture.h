@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "match/match_state.h"
-#include "match/tables.h"
+#include "rules/match_state.h"
+#include "rules/tables.h"
 
 inline constexpr uint32_t noonMs = 12u * 3600u * 1000u;
 

@@ -7,13 +7,13 @@
 
 #include "assets/data_files.h"
 #include "common/shared_state.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
 #include "match/match_input.h"
 #include "match/match_loop.h"
-#include "match/match_state.h"
-#include "match/tables.h"
+#include "rules/match_state.h"
+#include "rules/tables.h"
 #include "platform/headless.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "display/stores.h"
 #include "glyph_probe.h"
 #include "match/match_screen.h"
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "match/tables.h"
+#include "rules/tables.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 namespace {
 

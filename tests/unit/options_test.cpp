@@ -12,7 +12,7 @@
 #include "common/cp437.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "frontend/screens.h"
 #include "platform/headless.h"
 

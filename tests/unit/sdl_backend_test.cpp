@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
 #include "platform/headless.h"

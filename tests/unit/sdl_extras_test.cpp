@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/png.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
 #include "platform/headless.h"

@@ -12,10 +12,10 @@
 #include "assets/sprites.h"
 #include "common/rounding.h"
 #include "common/shared_state.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/stores.h"
 #include "frontend/screens.h"
-#include "match/tables.h"
+#include "rules/tables.h"
 #include "platform/headless.h"
 
 namespace {

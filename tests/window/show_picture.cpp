@@ -30,10 +30,10 @@
 #include "assets/data_files.h"
 #include "assets/pcx.h"
 #include "common/png.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "display/palette.h"
 #include "display/stores.h"
-#include "frontend/loading.h"
+#include "assets/loading.h"
 #include "platform/platform.h"
 #include "platform/sdl_hooks.h"
 

@@ -23,8 +23,8 @@
 
 #include "ai/computer.h"
 #include "ai/reference.h"
-#include "match/match_state.h"
-#include "match/tables.h"
+#include "rules/match_state.h"
+#include "rules/tables.h"
 
 namespace {
 

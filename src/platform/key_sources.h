@@ -46,5 +46,3 @@ void padReleaseAll(int player);
 void padsSetMatchRunning(bool running);
 // No pad and no key held, out of a match (a fresh start of the backend).
 void resetKeySources();
-// How many keys the pad of the player holds in the table's terms (for tests).
-int padHeldKeyCount(int player);

@@ -1,6 +1,6 @@
 // The keyboard layer: the platform hands over every key event as the byte the
 // PC keyboard would send, and the handler keeps the key-state table from it.
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 
 #include "platform/platform.h"
 

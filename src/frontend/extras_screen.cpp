@@ -16,7 +16,7 @@
 #include "display/palette.h"
 #include "display/stores.h"
 #include "frontend/kept_settings.h"
-#include "frontend/loading.h"
+#include "assets/loading.h"
 #include "frontend/online.h"
 #include "frontend/screens.h"
 

@@ -2,9 +2,9 @@
 // kick and the shot impulse.
 #include "common/random.h"
 #include "common/rounding.h"
-#include "match/match_rules.h"
-#include "match/match_state.h"
-#include "match/tables.h"
+#include "rules/match_rules.h"
+#include "rules/match_state.h"
+#include "rules/tables.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/pads.h"
+#include "platform/key_sources.h"
 #include "platform/platform.h"
 
 namespace {

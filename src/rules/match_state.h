@@ -76,6 +76,10 @@ struct FrameInput {
 
 enum class FrameResult : uint8_t { Play, Restart, TimeUp };
 
+// How a match ended: the time ran out, a player left through the pause menu,
+// or the game was closed during the match (the window, SIGTERM, SIGINT).
+enum class MatchOutcome : uint8_t { TimeUp, Quit, Closed };
+
 enum class MatchEventKind : uint8_t {
     Goal,         // player: who scored
     WallBounce,   // value: the ball's speed against the wall

@@ -1,5 +1,5 @@
 // The arena and paddle tables.
-#include "match/tables.h"
+#include "rules/tables.h"
 
 #include <array>
 

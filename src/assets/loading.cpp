@@ -1,4 +1,4 @@
-#include "frontend/loading.h"
+#include "assets/loading.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "common/shared_state.h"
-#include "display/keyboard.h"
+#include "input/keyboard.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 
 #include "common/png.h"
 #include "common/rounding.h"
-#include "match/match_rules.h"
-#include "match/tables.h"
+#include "rules/match_rules.h"
+#include "rules/tables.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the rules' own files include this header.
 #pragma once
 
-#include "match/match_state.h"
+#include "rules/match_state.h"
 
 struct Frame {
     MatchWorld& world;

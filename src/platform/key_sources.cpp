@@ -1,4 +1,4 @@
-#include "platform/pads.h"
+#include "platform/key_sources.h"
 
 #include "common/shared_state.h"
 
@@ -158,4 +158,3 @@ void padsSetMatchRunning(bool running) {
 
 void resetKeySources() { sources = Sources{}; }
 
-int padHeldKeyCount(int player) { return player >= 1 && player <= 2 ? sources.pad[player].heldCount : 0; }
