@@ -225,9 +225,13 @@ void readSettings(Reader& r, const toml::table& root, Settings& s) {
             }
         } else if (k == "extras" && t) {
             for (const auto& [sub, subNode] : *t) {
-                if (sub.str() == "arrows")
+                if (sub.str() == "arrows") {
                     readBool(r, subNode, "extras.arrows", s.arrows);
-                else
+                } else if (sub.str() == "language") {
+                    const auto name = subNode.value<std::string>();
+                    if (!name || !languageNamed(*name, s.language))
+                        r.problem(subNode, "extras.language must be \"fi\" or \"en\"");
+                } else
                     r.problem(subNode, "unknown setting extras." + std::string(sub.str()));
             }
         } else if (k == "online" && t) {
@@ -356,8 +360,9 @@ std::string formatSettings(const Settings& s) {
     }
     t += "\n[gamepads]  # the player (1 or 2) the first gamepad plays; the second plays the other\n";
     t += "first_plays = " + std::to_string(s.firstPadPlayer) + "\n";
-    t += "\n[extras]  # NUOLET: arrows to paddles outside the picture\n";
+    t += "\n[extras]  # NUOLET: arrows to paddles outside the picture; KIELI: the texts in fi or en\n";
     t += std::string("arrows = ") + (s.arrows ? "true" : "false") + "\n";
+    t += std::string("language = \"") + languageName(s.language) + "\"\n";
     t += "\n[sound]  # 0 (off) to 4\n";
     t += "volume = " + std::to_string(s.soundVolume) + "\n";
     t += "\n[online]  # VERKKOPELI: input delay 0 to 4 frames; the port hosted on; the address\n"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/language.h"
 #include "common/shared_state.h"
 
 struct Settings {
@@ -21,6 +22,7 @@ struct Settings {
     uint8_t firstPadPlayer = 1;  // the player the first gamepad plays
     int soundVolume = 4;         // 0 (off) to 4
     bool arrows = false;         // arrows to paddles outside the picture
+    Language language = Language::Finnish;  // of the texts
     // Online play
     int inputDelay = 2;          // frames, 0 to 4
     int port = 27183;            // hosted on
