@@ -96,6 +96,16 @@ std::string_view inLanguage(Language chosen, std::string_view finnish, std::stri
     if (auto found = index.whole.find(finnish); found != index.whole.end()) return found->second;
     for (const Translation* t : index.patterns)
         if (fillPattern(*t, finnish, scratch)) return scratch;
+    // A text padded with spaces (to widen its box) keeps its padding.
+    const std::size_t first = finnish.find_first_not_of(' '), last = finnish.find_last_not_of(' ');
+    if (first != std::string_view::npos && (first > 0 || last + 1 < finnish.size())) {
+        std::string inner;
+        const std::string_view shown = inLanguage(chosen, finnish.substr(first, last + 1 - first), inner);
+        scratch.assign(first, ' ');
+        scratch.append(shown);
+        scratch.append(finnish.size() - last - 1, ' ');
+        return scratch;
+    }
     return finnish;
 }
 

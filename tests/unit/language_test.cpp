@@ -83,6 +83,7 @@ TEST(Translations, TextsMadeWithANameOrANumberKeepIt) {
         {Language::English, "MATTI VALITSI", "MATTI CHOSE"},
         {Language::English, "PING 40 MS  KELATTU 3 / S  (ENINTÄÄN 5)", "PING 40 MS  ROLLED BACK 3 / S  (MOST 5)"},
         {Language::English, "KONE: VAIKEA", "CPU: HARD"},
+        {Language::English, "   HUONEEN KOODI:   ", "   ROOM CODE:   "},
         {Language::English, "MATTI", "MATTI"},  // a name is no text of the game
         {Language::English, "", ""},
         {Language::Finnish, "LAUTA 7/16", "LAUTA 7/16"},
