@@ -61,17 +61,64 @@ TEST(KeptSettings, AnOptionChangedInOneRunIsThereInTheNext) {
     EXPECT_TRUE(goalKickShownOff(second.shot("options.png")));
 }
 
+// The extras screen's "ÄÄNET" row, from the main menu.
+Script toVolume() {
+    Script s;
+    s.press(500, "ENTER").press(1000, "SPACE");
+    s.press(2000, "F1");
+    for (uint64_t t : {3000, 3200, 3400, 3600, 3800}) s.press(t, "DOWN");
+    return s;
+}
+
+TEST(KeptSettings, TheVolumeChosenOnTheExtrasScreenIsThereInTheNextRun) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    Script change = toVolume();
+    change.press(4200, "ENTER").press(4900, "ENTER");  // 4/4 to "POIS", then 1/4
+    change.quit(5600);
+    e2e::GameRun first = e2e::runScript(change, withArgs({"--config", file}));
+    ASSERT_EQ(first.exitCode, 0) << first.describe();
+    EXPECT_NE(e2e::readTextFile(file).find("\nvolume = 1\n"), std::string::npos) << e2e::readTextFile(file);
+
+    Script look = toVolume();
+    look.shot(4300, "volume.png").quit(4400);
+    e2e::GameRun second = e2e::runScript(look, withArgs({"--config", file}));
+    ASSERT_EQ(second.exitCode, 0) << second.describe();
+    const e2e::Shot shot = second.shot("volume.png");
+    EXPECT_TRUE(e2e::textAt(shot, 245 - (e2e::measuredWidth("1/4") + 1) / 2, 122, "1/4", 47) ||
+                e2e::textAt(shot, 245 - e2e::measuredWidth("1/4") / 2, 122, "1/4", 47));
+}
+
+// A file with lines the game cannot read: after the greeting a box says
+// which lines were skipped (a player who started the game from the desktop
+// sees no console), the console says why, and the rest of the file loads.
 TEST(KeptSettings, ABadLineIsToldAndTheRestLoadsAndTheFileStaysUntilAChange) {
     Folder dir;
     const std::string file = dir.path + "/settings.toml";
-    const std::string text = "[options]\ngoal_kick = perhaps\nshadows = false\n[players]\nplayer2 = \"kone:vaikea\"\n";
+    const std::string text = "[options]\ngoal_kick = perhaps\nshadows = false\n[window\nscale = 2\n"
+                             "[players]\nplayer2 = \"kone:vaikea\"\n";
     ASSERT_TRUE(e2e::writeTextFile(file, text));
-    Script look = toOptions();
-    look.shot(optionsShownAt, "options.png").quit(optionsShownAt + 100);
+    Script look;
+    look.press(500, "ENTER").press(1000, "SPACE");  // the logo and the greeting
+    look.shot(1700, "box.png").press(1800, "SPACE");
+    look.press(2500, "DOWN").press(2700, "ENTER");   // ASETUKSET
+    look.shot(optionsShownAt + 800, "options.png").quit(optionsShownAt + 900);
     e2e::GameRun run = e2e::runScript(look, withArgs({"--config", file}));
     ASSERT_EQ(run.exitCode, 0) << run.describe();
-    EXPECT_NE(run.err.find(file + ":2: "), std::string::npos) << run.describe();
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+    EXPECT_EQ(run.err, "brummelikasto: " + file + ": line 2: goal_kick must be true or false\n"
+                       "brummelikasto: " + file + ": lines 4 to 5: a broken header \"[window\": the settings under it are skipped\n")
+        << run.describe();
+    const Shot box = run.shot("box.png");
+    ASSERT_TRUE(box.ok);
+    // The box's three lines, one under another wherever the box stands.
+    const std::string lines[] = {std::string("ASETUSTIEDOSTOA EI VOITU LUKEA KOKONAAN:"_cp437),
+                                 "RIVIT 2 JA 4-5 OHITETTIIN.", std::string("NIILLE KÄYTETÄÄN OLETUKSIA."_cp437)};
+    bool shown = false;
+    for (int x = 0; x < 160 && !shown; ++x)
+        for (int y = 60; y < 100 && !shown; ++y)
+            shown = e2e::textAt(box, x, y, lines[0], 8) && e2e::textAt(box, x, y + 12, lines[1], 8) &&
+                    e2e::textAt(box, x, y + 24, lines[2], 8);
+    EXPECT_TRUE(shown) << "the box tells which lines were skipped";
     const Shot shot = run.shot("options.png");
     EXPECT_TRUE(goalKickShownOn(shot)) << "the unreadable setting keeps its default";
     EXPECT_TRUE(e2e::textAt(shot, 36, 52, "EI", 8)) << "the next line still loads";
