@@ -322,6 +322,20 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
+// The reader stopped at a blank line or at the end: a text left open above
+// it (a """ without its end) ran there. The line it opened on, or the last
+// line with something on it; 0 when there is none.
+int lineLeftOpen(const Lines& lines, int stoppedAt) {
+    std::size_t end = std::min(lines.working.size(), static_cast<std::size_t>(stoppedAt < 1 ? 0 : stoppedAt));
+    int last = 0;
+    for (std::size_t i = end; i-- > 0;) {
+        const std::string& l = lines.working[i];
+        if (l.find("\"\"\"") != std::string::npos || l.find("'''") != std::string::npos) return static_cast<int>(i + 1);
+        if (last == 0 && !trimmed(l).empty()) last = static_cast<int>(i + 1);
+    }
+    return last;
+}
+
 // The line (from 1) the TOML reader could not read: what is wrong with it,
 // in the words of the table, and the lines it takes with it (a header the
 // lines after it up to the next header). Blanks them.
@@ -475,11 +489,13 @@ bool parseSettings(std::string_view text, Settings& out, std::vector<SettingsPro
             readPart(reader, result.table(), "", out);
             break;
         }
-        const auto line = static_cast<int>(result.error().source().begin.line);
+        int line = static_cast<int>(result.error().source().begin.line);
         if (line < 1 || static_cast<std::size_t>(line) > lines.working.size() ||
-            lines.working[static_cast<std::size_t>(line - 1)].empty()) {
+            trimmed(lines.working[static_cast<std::size_t>(line - 1)]).empty())
+            line = lineLeftOpen(lines, line);
+        if (line == 0) {
             // Nothing left to blank: the rest of the file is not read.
-            found.push_back({line, line, "cannot be read (" + oneLine(result.error().description()) + ")"});
+            found.push_back({0, 0, "cannot be read (" + oneLine(result.error().description()) + ")"});
             break;
         }
         SettingsProblem p = brokenLine(lines, line);

@@ -89,6 +89,41 @@ TEST(KeptSettings, TheVolumeChosenOnTheExtrasScreenIsThereInTheNextRun) {
                 e2e::textAt(shot, 245 - e2e::measuredWidth("1/4") / 2, 122, "1/4", 47));
 }
 
+// A message box's lines, one under another wherever the box stands.
+bool boxShows(const Shot& shot, std::vector<std::string_view> lines) {
+    for (int x = 0; x < 160; ++x)
+        for (int y = 60; y < 100; ++y) {
+            bool all = true;
+            for (std::size_t k = 0; k < lines.size() && all; ++k)
+                all = e2e::textAt(shot, x, y + 12 * static_cast<int>(k), lines[k], 8);
+            if (all) return true;
+        }
+    return false;
+}
+
+// From the logo through the greeting to the box after it, closed.
+Script throughTheBox(const char* shotName) {
+    Script s;
+    s.press(500, "ENTER").press(1000, "SPACE");
+    s.shot(1700, shotName).press(1800, "SPACE");
+    return s;
+}
+
+// A file that is no settings file: the box says the defaults are used.
+TEST(KeptSettings, AFileThatIsNoSettingsFileIsToldInABox) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    ASSERT_TRUE(e2e::writeTextFile(file, std::string("[options]\n\0\x01", 12)));
+    Script s = throughTheBox("box.png");
+    s.shot(2400, "menu.png").quit(2500);
+    e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file}));
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_EQ(run.err, "brummelikasto: " + file + ": not a settings file (not text); the defaults are used\n");
+    EXPECT_TRUE(boxShows(run.shot("box.png"), {"ASETUSTIEDOSTOA EI VOITU LUKEA,"_cp437,
+                                               "JOTEN PELI KÄYTTÄÄ OLETUKSIA."_cp437}));
+    EXPECT_TRUE(e2e::textAt(run.shot("menu.png"), 120, 1, "BRUMMELIKASTO", 47)) << "then the main menu";
+}
+
 // A file with lines the game cannot read: after the greeting a box says
 // which lines were skipped (a player who started the game from the desktop
 // sees no console), the console says why, and the rest of the file loads.
@@ -98,9 +133,7 @@ TEST(KeptSettings, ABadLineIsToldAndTheRestLoadsAndTheFileStaysUntilAChange) {
     const std::string text = "[options]\ngoal_kick = perhaps\nshadows = false\n[window\nscale = 2\n"
                              "[players]\nplayer2 = \"kone:vaikea\"\n";
     ASSERT_TRUE(e2e::writeTextFile(file, text));
-    Script look;
-    look.press(500, "ENTER").press(1000, "SPACE");  // the logo and the greeting
-    look.shot(1700, "box.png").press(1800, "SPACE");
+    Script look = throughTheBox("box.png");
     look.press(2500, "DOWN").press(2700, "ENTER");   // ASETUKSET
     look.shot(optionsShownAt + 800, "options.png").quit(optionsShownAt + 900);
     e2e::GameRun run = e2e::runScript(look, withArgs({"--config", file}));
@@ -110,15 +143,9 @@ TEST(KeptSettings, ABadLineIsToldAndTheRestLoadsAndTheFileStaysUntilAChange) {
         << run.describe();
     const Shot box = run.shot("box.png");
     ASSERT_TRUE(box.ok);
-    // The box's three lines, one under another wherever the box stands.
-    const std::string lines[] = {std::string("ASETUSTIEDOSTOA EI VOITU LUKEA KOKONAAN:"_cp437),
-                                 "RIVIT 2 JA 4-5 OHITETTIIN.", std::string("NIILLE KÄYTETÄÄN OLETUKSIA."_cp437)};
-    bool shown = false;
-    for (int x = 0; x < 160 && !shown; ++x)
-        for (int y = 60; y < 100 && !shown; ++y)
-            shown = e2e::textAt(box, x, y, lines[0], 8) && e2e::textAt(box, x, y + 12, lines[1], 8) &&
-                    e2e::textAt(box, x, y + 24, lines[2], 8);
-    EXPECT_TRUE(shown) << "the box tells which lines were skipped";
+    EXPECT_TRUE(boxShows(box, {"ASETUSTIEDOSTOA EI VOITU LUKEA KOKONAAN:"_cp437, "RIVIT 2 JA 4-5 OHITETTIIN.",
+                               "NIILLE KÄYTETÄÄN OLETUKSIA."_cp437}))
+        << "the box tells which lines were skipped";
     const Shot shot = run.shot("options.png");
     EXPECT_TRUE(goalKickShownOn(shot)) << "the unreadable setting keeps its default";
     EXPECT_TRUE(e2e::textAt(shot, 36, 52, "EI", 8)) << "the next line still loads";
