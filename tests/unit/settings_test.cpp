@@ -253,7 +253,11 @@ TEST(SettingsFile, TheProblemsComeInLineOrderAndABrokenHeaderTakesItsLines) {
         "[keys]\n"                   // 28
         "up = \"W\"\n"               // 29
         "[window]\n"                 // 30
-        "fps = 30\n";                // 31
+        "fps = 30\n"                 // 31
+        "[keys.player2]\n"           // 32
+        "catch = \"TAB\"\n"          // 33
+        "[keys.player1\n"            // 34
+        "down = \"I\"\n";             // 35: would be player 2's down
     Settings s = defaultSettings();
     std::vector<SettingsProblem> problems;
     ASSERT_TRUE(parseSettings(text, s, problems));
@@ -274,8 +278,9 @@ TEST(SettingsFile, TheProblemsComeInLineOrderAndABrokenHeaderTakesItsLines) {
               "f: line 25: address must be a text in quotes of at most 64 plain letters\n"
               "f: line 27: [options] has no setting volume\n"
               "f: line 29: [keys] has no setting up\n"
-              "f: lines 30 to 31: [window] comes a second time: the settings under it are skipped\n");
-    EXPECT_TRUE(same(s, defaultSettings())) << "nothing under the broken header landed in [players]";
+              "f: lines 30 to 31: [window] comes a second time: the settings under it are skipped\n"
+              "f: lines 34 to 35: a broken header \"[keys.player1\": the settings under it are skipped\n");
+    EXPECT_TRUE(same(s, defaultSettings())) << "nothing under a broken header landed in the part before it";
 }
 
 TEST(SettingsFile, AFileThatIsNoSettingsFileIsRefusedWhole) {
