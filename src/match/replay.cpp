@@ -466,7 +466,7 @@ std::vector<uint8_t> replayHeader(const Replay& r) {
 }
 
 void replayPutFramesBlock(std::vector<uint8_t>& out, const Replay& r, std::size_t frame, std::size_t seed,
-                    std::size_t state, uint16_t prev) {
+                          std::size_t state, uint16_t prev) {
     std::vector<uint8_t> content;
     putVarint(content, static_cast<uint32_t>(r.seeds.size() - seed));
     for (std::size_t i = seed; i < r.seeds.size(); ++i) put32(content, r.seeds[i]);

@@ -16,6 +16,7 @@
 
 #include "common/shared_state.h"
 
+// The settings' values; their defaults are defaultSettings(), from the table.
 struct Settings {
     Options options;
     std::string name[3];  // CP437
