@@ -124,6 +124,23 @@ TEST(KeptSettings, AFileThatIsNoSettingsFileIsToldInABox) {
     EXPECT_TRUE(e2e::textAt(run.shot("menu.png"), 120, 1, "BRUMMELIKASTO", 47)) << "then the main menu";
 }
 
+// More skipped lines than the box is wide: the first ones, and "and more".
+TEST(KeptSettings, ManySkippedLinesAreListedAsFarAsTheBoxIsWide) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    std::string text = "[options]\n";
+    for (int k = 0; k < 40; ++k) text += "colour" + std::to_string(k) + " = true\n";
+    ASSERT_TRUE(e2e::writeTextFile(file, text));
+    Script s = throughTheBox("box.png");
+    s.quit(2000);
+    e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file}));
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 40);
+    EXPECT_TRUE(boxShows(run.shot("box.png"), {"ASETUSTIEDOSTOA EI VOITU LUKEA KOKONAAN:"_cp437,
+                                               "RIVIT 2, 3, 4, 5, 6, 7, 8, 9 YM. OHITETTIIN.",
+                                               "NIILLE KÄYTETÄÄN OLETUKSIA."_cp437}));
+}
+
 // A file with lines the game cannot read: after the greeting a box says
 // which lines were skipped (a player who started the game from the desktop
 // sees no console), the console says why, and the rest of the file loads.
