@@ -347,6 +347,7 @@ std::string usageText() {
            "  --version        show the version\n"
            "\n"
            "Exit codes: 0 a normal end, 1 the window could not be opened or a picture\n"
-           "could not be read, 2 a bad command line, script or replay file, or a --record\n"
-           "folder that cannot be used, 3 a replay went differently from its recording.\n";
+           "could not be read, 2 a bad command line, script or replay file, a --record\n"
+           "folder that cannot be used or a --data folder that is missing, 3 a replay\n"
+           "went differently from its recording.\n";
 }

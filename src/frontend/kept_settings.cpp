@@ -18,6 +18,7 @@ struct Store {
     Settings kept = defaultSettings();
     bool loaded = false;  // a file was read (its settings apply)
     bool writeFailureTold = false;
+    std::vector<SettingsProblem> problems;  // what could not be read, line by line
 };
 
 Store store;
@@ -40,7 +41,8 @@ void readFile(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        logError(path + ": not a settings file (not a regular file); the defaults are used");
+        store.problems.push_back({0, 0, "not a settings file (not a regular file); the defaults are used"});
+        logError(settingsProblemText(path, store.problems.back()));
         return;
     }
     // One byte past the limit is enough for the reader to refuse a huge file.
@@ -49,16 +51,16 @@ void readFile(const std::string& path) {
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
-        logError(path + ": cannot read the settings; the defaults are used");
+        store.problems.push_back({0, 0, "cannot read the settings; the defaults are used"});
+        logError(settingsProblemText(path, store.problems.back()));
         return;
     }
-    std::vector<std::string> problems;
     Settings read = defaultSettings();
-    if (parseSettings(text, path, read, problems)) {
+    if (parseSettings(text, read, store.problems)) {
         store.kept = read;
         store.loaded = true;
     }
-    for (const std::string& p : problems) logError(p);
+    for (const SettingsProblem& p : store.problems) logError(settingsProblemText(path, p));
 }
 
 }  // namespace
@@ -138,4 +140,6 @@ void keepSoundVolume(int volume) {
 }
 
 const Settings& keptSettings() { return store.kept; }
+
+const std::vector<SettingsProblem>& keptSettingsProblems() { return store.problems; }
 

@@ -78,7 +78,13 @@ int main(int argc, char** argv) {
         }
         recordMatchesInto(commandLine.recordFolder);
     }
-    if (!commandLine.dataFolder.empty()) setDataFolders({commandLine.dataFolder});
+    if (!commandLine.dataFolder.empty()) {
+        if (!dataFolderUsable(commandLine.dataFolder, error)) {
+            logError("--data " + error);
+            return 2;
+        }
+        setDataFolders({commandLine.dataFolder});
+    }
     openKeptSettings(commandLine);
     playerController[1] = commandLine.controller[1];
     playerController[2] = commandLine.controller[2];

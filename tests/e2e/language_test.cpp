@@ -161,8 +161,9 @@ e2e::GameRun runInEnglish(Walk& walk, std::vector<std::string> args) {
     walk.s.quit(walk.t + 500);
     e2e::RunOptions options;
     options.extraArgs = {"--language", "en", "--log-texts", "--event-log", "events.txt"};
+    const bool ownSettings = std::find(args.begin(), args.end(), "--config") != args.end();
     for (std::string& a : args) options.extraArgs.push_back(a);
-    options.extraArgs.push_back("--defaults");
+    if (!ownSettings) options.extraArgs.push_back("--defaults");
     return e2e::runScript(walk.s, options);
 }
 
@@ -197,6 +198,16 @@ TEST(English, EveryScreenReadsInEnglishAndFits) {
                          w,
                          {"PADDLE 1/16", "CARRY SPEED", "ARENA 2/4", "ICE RINK", "SHOT ACCURACY", "GOAL!!",
                           "BACK TO THE GAME", "LEAVE THE GAME", "CPU"}});
+    }
+    {
+        // A settings file with lines the game skips: the box after the greeting.
+        const std::string folder = e2e::makeTempDir("brummelikasto-english");
+        const std::string file = folder + "/settings.toml";
+        e2e::writeTextFile(file, "[options]\nshadows = nope\n[window\nscale = 2\n[sound]\nvolume = 9\n");
+        Walk w;
+        w.tap("ENTER", 600).tap("SPACE", 600).tap("SPACE", 900).tap("ENTER", 900);
+        cases.push_back({"the settings file's problems", {"--config", file}, w,
+                         {"THE SETTINGS FILE WAS NOT READ IN FULL:", "THEIR DEFAULTS ARE USED."}});
     }
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
