@@ -97,6 +97,18 @@ if quietly "web page build" ./web/build.sh &&
         cat "$log"
     fi
 
+    # The page in English, every screen walked by a player who reads no Finnish.
+    start=$SECONDS
+    if (cd web/test && timeout 240 node english_test.mjs ../../build-web/site) >"$log" 2>&1; then
+        n=$(sed -n 's/^english test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
+        passed=$((passed + ${n:-0}))
+        echo "web page in English: ${n:-0} checks passed ($((SECONDS - start))s)"
+    else
+        failed=$((failed + 1))
+        echo "web page in English: FAILED"
+        cat "$log"
+    fi
+
     # Two pages linked over WebRTC in a network namespace of the test's own;
     # 77: no namespace can be made here, which is no failure.
     start=$SECONDS

@@ -6,6 +6,7 @@
 
 #include "audio/mixer.h"
 #include "common/extras.h"
+#include "common/language.h"
 #include "common/log.h"
 #include "common/shared_state.h"
 #include "platform/platform.h"
@@ -79,6 +80,7 @@ void openKeptSettings(CommandLine& cl) {
     if (!cl.fpsGiven) cl.platform.fps = s.fps;
     cl.platform.firstPadPlayer = s.firstPadPlayer;
     cl.arrows = cl.arrows || s.arrows;
+    if (!cl.languageGiven) cl.language = s.language;
     for (int p = 1; p <= 2; ++p)
         if (!cl.controllerGiven[p]) cl.controller[p] = s.controller[p];
 }
@@ -119,6 +121,11 @@ void keepFullscreen(bool on) {
 
 void keepArrows() {
     store.kept.arrows = extras.arrows;
+    write();
+}
+
+void keepLanguage() {
+    store.kept.language = language;
     write();
 }
 

@@ -22,6 +22,7 @@ void keepController(int player);
 void keepKeys();
 void keepSoundVolume(int volume);
 void keepArrows();
+void keepLanguage();
 void keepFullscreen(bool on);
 void keepJoinAddress(const std::string& address);
 

@@ -5,6 +5,7 @@
 
 #include "assets/data_files.h"
 #include "common/extras.h"
+#include "common/language.h"
 #include "common/log.h"
 #include "common/shared_state.h"
 #include "frontend/cli.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     playerController[1] = commandLine.controller[1];
     playerController[2] = commandLine.controller[2];
     extras.arrows = commandLine.arrows;
+    language = commandLine.language;
     startOnlineAfterGreeting(commandLine.host, commandLine.hostPort, commandLine.joinAddress, commandLine.inputDelay);
     setOnlineStartApart(commandLine.testDesync);
     if (!platformStart(commandLine.platform, error)) {

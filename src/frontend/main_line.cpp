@@ -6,6 +6,7 @@
 #include "assets/font.h"
 #include "assets/sprites.h"
 #include "common/cp437.h"
+#include "common/language.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
 #include "input/keyboard.h"
@@ -158,10 +159,10 @@ void runGame() {
                 runOptionsMenu();
                 break;
             case RulesItem:
-                showPictureUntilConfirmed("ohjeet.pcx");
+                showPictureUntilConfirmed(language == Language::English ? "ohjeet-en.pcx" : "ohjeet.pcx");
                 break;
             case CreditsItem:
-                showPictureUntilConfirmed("credits.pcx");
+                showPictureUntilConfirmed(language == Language::English ? "credits-en.pcx" : "credits.pcx");
                 break;
             case QuitItem:
                 // Shown over the main menu; never quitting goes back without a fade.

@@ -60,6 +60,7 @@ constexpr SettingField at(bool& v) { return {.flag = &v}; }
 constexpr SettingField at(int& v) { return {.number = &v}; }
 constexpr SettingField at(Controller& v) { return {.player = &v}; }
 constexpr SettingField at(std::string& v) { return {.text = &v}; }
+constexpr SettingField at(Language& v) { return {.language = &v}; }
 
 // The defaults are the game's own at start-up.
 constexpr Options startOptions{};
@@ -95,6 +96,7 @@ constexpr Setting table[] = {
     {"keys.player2", "pause", K::Key, 0, 0, keys2.pause, nullptr, [](Settings& s) { return at(s.keys[2].pause); }},
     {"gamepads", "first_plays", K::Number, 1, 2, 1, nullptr, [](Settings& s) { return at(s.firstPadPlayer); }},
     {"extras", "arrows", K::Flag, 0, 1, 0, nullptr, [](Settings& s) { return at(s.arrows); }},
+    {"extras", "language", K::Language, 0, 0, 0, nullptr, [](Settings& s) { return at(s.language); }},
     {"sound", "volume", K::Number, 0, 4, 4, nullptr, [](Settings& s) { return at(s.soundVolume); }},
     {"online", "input_delay", K::Number, 0, 4, 2, nullptr, [](Settings& s) { return at(s.inputDelay); }},
     {"online", "port", K::Number, 1, 65535, 27183, nullptr, [](Settings& s) { return at(s.port); }},
@@ -115,7 +117,7 @@ const PartNote partNotes[] = {
     {"keys.player1", "keys by their place on the keyboard"},
     {"keys.player2", "keys by their place on the keyboard"},
     {"gamepads", "the player (1 or 2) the first gamepad plays; the second plays the other"},
-    {"extras", "NUOLET: arrows to paddles outside the picture"},
+    {"extras", "NUOLET: arrows to paddles outside the picture; KIELI: the texts in fi or en"},
     {"sound", "0 (off) to 4"},
     {"online", "VERKKOPELI: input delay 0 to 4 frames; the port hosted on; the address\n"
                "# joined last; in the browser the signalling service (empty: beside the page)\n"
@@ -154,6 +156,7 @@ std::string mustBe(const Setting& s) {
             return "must be a name in quotes of up to " + std::to_string(s.high) + " letters A to Z, Å, Ä, Ö, digits or spaces";
         case K::Player: return "must be " + controllerNameList();
         case K::Key: return "must name a key, such as \"UP\", \"A\" or \"DIGIT1\"";
+        case K::Language: return "must be \"fi\" or \"en\"";
     }
     return "";
 }
@@ -218,6 +221,8 @@ bool readValue(const toml::node& node, const Setting& e, Settings& s) {
             *e.field(s).player = c;
             return true;
         }
+        case K::Language:
+            return languageNamed(*v, *e.field(s).language);
         case K::Key: {
             const uint8_t code = keyFromFileName(*v);
             if (code == 0) return false;
@@ -432,6 +437,7 @@ int settingNumber(const Setting& setting, const Settings& settings) {
     if (f.flag) return *f.flag ? 1 : 0;
     if (f.number) return *f.number;
     if (f.player) return static_cast<int>(*f.player);
+    if (f.language) return static_cast<int>(*f.language);
     return 0;
 }
 
@@ -441,6 +447,7 @@ void setSettingNumber(const Setting& setting, Settings& settings, int value) {
     if (f.flag) *f.flag = value != 0;
     if (f.number) *f.number = value;
     if (f.player) *f.player = static_cast<Controller>(value);
+    if (f.language) *f.language = static_cast<Language>(value);
 }
 
 const std::string& settingText(const Setting& setting, const Settings& settings) {
@@ -526,6 +533,7 @@ std::string formatSettings(const Settings& s) {
             case K::Name: t += inQuotes(cp437::toUtf8(settingText(e, s))); break;
             case K::Player: t += inQuotes(controllerName(static_cast<Controller>(settingNumber(e, s)))); break;
             case K::Key: t += inQuotes(keyFileName(static_cast<uint8_t>(settingNumber(e, s)))); break;
+            case K::Language: t += inQuotes(languageName(static_cast<Language>(settingNumber(e, s)))); break;
         }
         t += "\n";
     }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/language.h"
 #include "common/shared_state.h"
 
 // The settings' values; their defaults are defaultSettings(), from the table.
@@ -28,6 +29,7 @@ struct Settings {
     uint8_t firstPadPlayer = 0;  // the player the first gamepad plays
     int soundVolume = 0;         // 0 (off) to 4
     bool arrows = false;         // arrows to paddles outside the picture
+    Language language = Language::Finnish;  // of the texts
     // Online play
     int inputDelay = 0;          // frames, 0 to 4
     int port = 0;                // hosted on
@@ -44,6 +46,7 @@ enum class SettingKind : uint8_t {
     Name,    // a player's name: up to 8 letters, digits and spaces (UTF-8 in the file, CP437 in the game)
     Player,  // who plays a side: controllerName()
     Key,     // a key by its place on the keyboard: keyFileName()
+    Language,  // the texts' language: languageName()
 };
 
 // The field of Settings a setting is bound to: one of these points at it.
@@ -53,6 +56,7 @@ struct SettingField {
     int* number = nullptr;
     Controller* player = nullptr;
     std::string* text = nullptr;
+    Language* language = nullptr;
 };
 
 struct Setting {
@@ -60,7 +64,7 @@ struct Setting {
     const char* name;
     SettingKind kind;
     int low, high;            // Number: the range; Text: the most bytes
-    int defaultValue;         // Flag (0 or 1), Number, Player, Key
+    int defaultValue;         // Flag (0 or 1), Number, Player, Key, Language
     const char* defaultText;  // Text, Name
     SettingField (*field)(Settings&);
 };

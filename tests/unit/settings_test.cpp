@@ -25,7 +25,7 @@ bool same(const Settings& a, const Settings& b) {
         if (std::memcmp(&a.keys[p], &b.keys[p], sizeof a.keys[p]) != 0) return false;
     }
     return a.scale == b.scale && a.fullscreen == b.fullscreen && a.fps == b.fps &&
-           a.firstPadPlayer == b.firstPadPlayer && a.soundVolume == b.soundVolume && a.arrows == b.arrows &&
+           a.firstPadPlayer == b.firstPadPlayer && a.soundVolume == b.soundVolume && a.arrows == b.arrows && a.language == b.language &&
            a.inputDelay == b.inputDelay && a.port == b.port && a.joinAddress == b.joinAddress &&
            a.signalling == b.signalling && a.iceServers == b.iceServers;
 }
@@ -56,6 +56,7 @@ TEST(SettingsFile, WhatIsWrittenReadsBackTheSame) {
     s.firstPadPlayer = 2;
     s.soundVolume = 1;
     s.arrows = true;
+    s.language = Language::English;
     s.inputDelay = 4;
     s.port = 1;
     s.joinAddress = "192.168.1.20:27183";
@@ -86,6 +87,7 @@ TEST(SettingsFile, EverySettingOfTheTableSurvivesTheRoundTrip) {
             case SettingKind::Name: *e.field(s).text = "\x8F" + std::to_string(n); break;
             case SettingKind::Player: setSettingNumber(e, s, 1 + n % 3); break;
             case SettingKind::Key: setSettingNumber(e, s, keyCodes[n].code); break;
+            case SettingKind::Language: setSettingNumber(e, s, static_cast<int>(Language::English)); break;
         }
     }
     const std::string text = formatSettings(s);
@@ -159,8 +161,9 @@ pause = "ESC"
 [gamepads]  # the player (1 or 2) the first gamepad plays; the second plays the other
 first_plays = 1
 
-[extras]  # NUOLET: arrows to paddles outside the picture
+[extras]  # NUOLET: arrows to paddles outside the picture; KIELI: the texts in fi or en
 arrows = false
+language = "fi"
 
 [sound]  # 0 (off) to 4
 volume = 4
