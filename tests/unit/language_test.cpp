@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <algorithm>
 #include <sstream>
 
 #include "assets/font.h"
@@ -46,10 +46,15 @@ TEST(Translations, EveryFinnishTextOfTheSourcesHasOne) {
         std::stringstream parts(fi);
         for (std::string part; std::getline(parts, part, '*');) pieces.push_back(part);
     }
-    const std::regex literal(R"re("((?:[^"\\]|\\.)*)"_cp437)re");
     // Names of data files, the title word and the console's lines are no
     // screen texts to translate.
-    const std::regex notShown(R"re(.*\.(pcx|PCX|BOO|JEE)|BRUMMELIKASTO|.*[a-z].*|[^A-Z]*)re");
+    const auto shown = [](const std::string& t) {
+        for (const char* ending : {".pcx", ".PCX", ".BOO", ".JEE"})
+            if (t.ends_with(ending)) return false;
+        const bool lower = std::any_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        const bool upper = std::any_of(t.begin(), t.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        return upper && !lower && t != "BRUMMELIKASTO";
+    };
     int checked = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(SOURCE_DIR "/src")) {
         const std::string ext = entry.path().extension().string();
@@ -59,9 +64,15 @@ TEST(Translations, EveryFinnishTextOfTheSourcesHasOne) {
         std::stringstream whole;
         whole << in.rdbuf();
         const std::string text = whole.str();
-        for (auto m = std::sregex_iterator(text.begin(), text.end(), literal); m != std::sregex_iterator(); ++m) {
-            const std::string utf8 = (*m)[1];
-            if (std::regex_match(utf8, notShown)) continue;
+        // Each literal "..."_cp437: back from its closing quote to the opening one.
+        for (std::size_t end = text.find("\"_cp437"); end != std::string::npos; end = text.find("\"_cp437", end + 1)) {
+            std::size_t begin = end;
+            while (begin > 0) {
+                --begin;
+                if (text[begin] == '"' && (begin == 0 || text[begin - 1] != '\\')) break;
+            }
+            const std::string utf8 = text.substr(begin + 1, end - begin - 1);
+            if (!shown(utf8)) continue;
             const std::string cp = cp437::fromUtf8(utf8);
             bool found = false;
             for (const std::string& piece : pieces) found = found || piece.find(cp) != std::string::npos;
