@@ -248,9 +248,20 @@ void mixUpToNow() {
     }
 }
 
+// The sounds still playing at the end, to their ends (the final whistle
+// after the last frame of a replay), so that the mix ends in silence.
+void mixTheRest() {
+    float buffer[1024];
+    for (int k = 0; k < 4 * soundOutRate / 1024 && soundBusy(); ++k) {
+        soundMix(buffer, 1024);
+        wavAppend(state.soundOut, buffer, 1024);
+    }
+}
+
 void closeFiles() {
     mixUpToNow();
     if (state.soundOut.file) {
+        mixTheRest();
         wavEnd(state.soundOut);
         soundClose();
     }
