@@ -196,6 +196,8 @@ void soundMix(float* out, int frames) {
     for (int i = 0; i < frames; ++i) out[i] = limit(out[i]);
 }
 
+uint32_t soundPending() { return mixer.written.load() - mixer.read.load(); }
+
 bool soundBusy() {
     if (!mixer.open) return false;
     if (mixer.written.load() != mixer.read.load()) return true;

@@ -57,6 +57,9 @@ void soundPlay(Effect effect, float strength = 1.0f, int variant = 0);
 // The next frames of the mix, mono, -1 to 1 (silence when closed).
 void soundMix(float* out, int frames);
 
+// Requests asked for that the mixer has not taken yet.
+uint32_t soundPending();
+
 // Whether anything is still sounding or waiting to: the mix is silence from
 // here on when not.
 bool soundBusy();
