@@ -89,7 +89,7 @@ bool videoExportOpen(VideoExport& v, const std::string& path, int blocks, int fp
     if (::access(program.c_str(), X_OK) != 0)
         return fail(error, "this build cannot export videos: " + std::string(programName) +
                                " is not beside the game (it is built where FFmpeg's libraries are found, Debian "
-                               "packages libavcodec-dev, libavformat-dev, libswscale-dev)");
+                               "packages libavcodec-dev, libavformat-dev, libavutil-dev)");
     // A write to a program that has stopped is an error, not a signal.
     ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -339,6 +343,41 @@ TEST(Video, AMatchToTheFinalWhistleAsWebM) {
     EXPECT_GT(loudest, 1000) << "the final whistle's last blast";
 
     if (!std::getenv("BRUMMELIKASTO_E2E_KEEP")) std::filesystem::remove_all(dir);
+}
+
+// An export stopped halfway (SIGTERM, as when the terminal is closed, and
+// SIGKILL) leaves no video and no part of one: the export program, its input
+// cut off, removes what it wrote.
+TEST(Video, AnExportStoppedHalfwayLeavesNoFile) {
+    if (!exportBuilt()) GTEST_SKIP() << "built without FFmpeg's libraries";
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        const std::string dir = e2e::makeTempDir("brummelikasto-video");
+        const std::string video = dir + "/match.mp4";
+        e2e::RunOptions options;
+        options.script = false;
+        options.extraArgs = {"--replay", std::string(MATCH_FIXTURE_DIR) + "/stadium-1.bkr", "--export-video", video};
+        bool sent = false;
+        options.duringRun = [&](pid_t pid) {
+            // Well into the video: the part written has grown.
+            std::error_code ec;
+            if (sent || std::filesystem::file_size(video + ".part", ec) < 200000 || ec) return;
+            kill(pid, sig);
+            sent = true;
+        };
+        const e2e::GameRun run = e2e::runScript("", options);
+        ASSERT_TRUE(sent) << run.describe();
+        if (sig == SIGTERM) {
+            EXPECT_EQ(run.exitCode, 1) << run.describe();
+            EXPECT_NE(run.err.find("the export was stopped; no video was written"), std::string::npos) << run.describe();
+        }
+        // The program ends by itself once its input is cut off.
+        for (int k = 0; k < 500 && std::filesystem::exists(video + ".part"); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(std::filesystem::exists(video + ".part"));
+        EXPECT_FALSE(std::filesystem::exists(video));
+        if (!std::getenv("BRUMMELIKASTO_E2E_KEEP")) std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(Video, AnExportThatCannotBeMadeStopsBeforeItStarts) {
