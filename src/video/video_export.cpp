@@ -22,14 +22,18 @@ namespace {
 
 constexpr const char* programName = "brummelikasto-export";
 
-// The export program in the game's own folder.
+// The export program beside the game (as built, or installed in one folder),
+// or in ../lib/brummelikasto/ from the game's folder (a system's place for
+// the programs a program runs); never one found through PATH.
 std::string programPath() {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return programName;
-    std::string path(self, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + programName;
+    std::string folder(self, static_cast<std::size_t>(n));
+    folder.erase(folder.rfind('/') + 1);
+    const std::string beside = folder + programName;
+    const std::string installed = folder + "../lib/brummelikasto/" + programName;
+    return ::access(beside.c_str(), X_OK) != 0 && ::access(installed.c_str(), X_OK) == 0 ? installed : beside;
 }
 
 bool fail(std::string& error, std::string reason) {
