@@ -19,6 +19,8 @@ struct Voice {
     Effect effect = Effect::WallThud;
     uint64_t order = 0;  // when it started, counted in starts
     int fade = 0;        // a voice fading out: the samples left of the fade
+    float duck = 1;      // a goal's cheer is lowered under a whistle
+    float duckTarget = 1;
 };
 
 struct Request {
@@ -40,6 +42,7 @@ struct Mixer {
     Voice fading[voiceCount];
     int fadeLength = 1;
     int retriggerFrames = 0;  // "within a few frames", in samples
+    float duckStep = 0;       // the cheer's gain goes down over 10 ms
     uint64_t starts = 0;
     Request ring[ringSize];
     std::atomic<uint32_t> written{0}, read{0};
@@ -48,6 +51,9 @@ struct Mixer {
 };
 
 Mixer mixer;
+
+// A goal under a whistle: about 9 dB down.
+constexpr float duckedGoal = 0.35f;
 
 // The volume steps as gains, rising by about the same loudness each step.
 constexpr float volumeGain[soundMaxVolume + 1] = {0.0f, 0.2f, 0.4f, 0.65f, 1.0f};
@@ -108,8 +114,13 @@ void startVoice(const Request& request) {
     }
     if (v->samples) fadeOut(*v);
     const std::vector<float>& samples = mixer.effects[e][request.variant];
-    *v = Voice{samples.data(), static_cast<int>(samples.size()), 0, request.strength, request.effect, ++mixer.starts, 0};
+    *v = Voice{samples.data(), static_cast<int>(samples.size()), 0, request.strength, request.effect, ++mixer.starts};
     ++mixer.started[e];
+    // A whistle right after a goal (the kick-off) is heard apart from it:
+    // the goal's horn and cheer go down under it and stay down.
+    if (request.effect == Effect::Whistle || request.effect == Effect::FinalWhistle)
+        for (Voice& other : mixer.voices)
+            if (other.samples && other.effect == Effect::Goal) other.duckTarget = duckedGoal;
 }
 
 // Adds the voice's next samples to out; a fading one ramps down to silence.
@@ -119,8 +130,9 @@ void addVoice(Voice& v, float master, float* out, int frames) {
     if (fading) n = std::min(n, v.fade);
     const float gain = v.gain * master;
     for (int i = 0; i < n; ++i) {
+        if (v.duck > v.duckTarget) v.duck = std::max(v.duckTarget, v.duck - mixer.duckStep);
         const float g = fading ? gain * static_cast<float>(v.fade - i) / static_cast<float>(mixer.fadeLength + 1) : gain;
-        out[i] += g * v.samples[v.position + i];
+        out[i] += g * v.duck * v.samples[v.position + i];
     }
     v.position += n;
     if (fading) v.fade -= n;
@@ -154,6 +166,7 @@ void soundOpen(int sampleRate) {
     }
     mixer.fadeLength = std::max(1, sampleRate / 500);  // 2 ms
     mixer.retriggerFrames = sampleRate * 4 / 60;       // four frames of the match
+    mixer.duckStep = (1 - duckedGoal) / static_cast<float>(std::max(1, sampleRate / 100));
     for (Voice& v : mixer.voices) v = Voice{};
     for (Voice& v : mixer.fading) v = Voice{};
     mixer.starts = 0;

@@ -198,6 +198,29 @@ TEST_F(Sound, VoicesGoToTheEffectsThatMatterMost) {
     EXPECT_GT(left, 0.0) << "and is heard while it does";
 }
 
+// The kick-off whistle a frame after a goal stands apart from it: the
+// goal's horn and cheer go 9 dB down under the whistle (over 10 ms) and
+// stay there; a shot lowers nothing.
+TEST_F(Sound, AWhistleAfterAGoalIsHeardApart) {
+    soundVolume = 1;  // a gain of 0.2: well under the limiter's knee
+    const std::vector<float> goal = synthesizeEffect(Effect::Goal, rate);
+    const int frame = rate / 60;
+    for (Effect then : {Effect::Whistle, Effect::FinalWhistle, Effect::Shot}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        soundOpen(rate);
+        soundPlay(Effect::Goal);
+        mix(frame);
+        soundPlay(then);
+        const std::vector<float> got = mix(rate);
+        const std::vector<float> other = synthesizeEffect(then, rate);
+        const bool whistle = then != Effect::Shot;
+        for (int i = rate / 100; i < rate; ++i) {
+            const float o = i < static_cast<int>(other.size()) ? other[i] : 0.0f;
+            ASSERT_NEAR(got[i], 0.2f * ((whistle ? 0.35f : 1.0f) * goal[frame + i] + o), 1e-5f) << i;
+        }
+    }
+}
+
 TEST_F(Sound, TheSameEffectAgainSoonRestartsItsOwnVoice) {
     // A shot again after one frame: its voice starts over, and five other
     // effects still find voices of their own.
