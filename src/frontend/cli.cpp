@@ -226,12 +226,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         error = "--defaults and --config cannot be used together";
         return false;
     }
-    for (const auto& [path, name] : {std::pair{&out.platform.soundOutPath, "--sound-out"},
-                                     std::pair{&out.platform.eventLogPath, "--event-log"}})
-        if (!path->empty() && !out.platform.headless) {
-            error = std::string(name) + " needs --headless";
-            return false;
-        }
+    if (!out.platform.soundOutPath.empty() && !out.platform.headless) {
+        error = "--sound-out needs --headless";
+        return false;
+    }
     if (out.host && !out.joinAddress.empty()) {
         error = "--host and --join cannot be used together";
         return false;
@@ -302,9 +300,10 @@ std::string usageText() {
            "                   (Esc leaves); with --headless and no --script it runs\n"
            "                   through and exits 3 if the match went differently\n"
            "  --export-video OUT.mp4\n"
-           "                   with --replay: write the match as a video (.mp4: H.264,\n"
-           "                   .webm: VP9) at the replay's pace, 320N x 240N pixels for\n"
-           "                   --scale N (default 3), without a window\n"
+           "                   with --replay: write the match with its sound as a video\n"
+           "                   (.mp4: H.264 and AAC, .webm: VP9 and Opus) at the replay's\n"
+           "                   pace, 1600 x 1200 pixels (each pixel 5 x 6), twice that\n"
+           "                   for --scale 6 and so on, without a window\n"
            "\n"
            "Online (two machines; the same from VERKKOPELI on the extras screen):\n"
            "  --host [PORT]    after the greeting, wait for a player to join on the UDP\n"
@@ -335,7 +334,8 @@ std::string usageText() {
            "  --sound-out FILE write the mix of the whole run, in virtual time, to FILE\n"
            "                   (WAV, 48 kHz, mono, 16 bits)\n"
            "  --event-log FILE write each match event and menu tick to FILE, one per line:\n"
-           "                   virtual microseconds, frame, what, player, value\n"
+           "                   microseconds (virtual, or in a window since it started),\n"
+           "                   frame, what, player, value\n"
            "  --log-texts      the event log also notes every text drawn, with its place\n"
            "                   and width\n"
            "  --real-time      virtual time keeps to the machine's clock (online runs)\n"

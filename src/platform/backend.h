@@ -19,6 +19,7 @@ struct PlatformShared {
     FullscreenHandler fullscreenHandler = nullptr;
     bool quitting = false;
     bool matchRunning = false;  // platformSetMatchRunning
+    SoundSink soundSink = nullptr;  // platformSetSoundSink
 };
 extern PlatformShared platformShared;
 
@@ -34,6 +35,7 @@ constexpr uint8_t scaleComponent(uint8_t v) { return static_cast<uint8_t>((v * 2
 // The headless backend (headless.cpp).
 bool headlessStart(const PlatformConfig& config, std::string& error);
 void headlessStop();
+void headlessMixTheRest();
 void headlessPoll();
 void headlessWait(uint32_t ms);
 void headlessPaceFrame();

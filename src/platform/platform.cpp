@@ -108,6 +108,12 @@ MatchFrameSink matchFrameSink = nullptr;
 
 void platformSetMatchFrameSink(MatchFrameSink sink) { matchFrameSink = sink; }
 
+void platformSetSoundSink(SoundSink sink) { platformShared.soundSink = sink; }
+
+void platformMixTheRest() {
+    if (!platformShared.live) headlessMixTheRest();
+}
+
 void platformPaceFrame() {
     quitOnStopSignal();
     if (matchFrameSink && platformShared.matchRunning && platformShared.screen && platformShared.palette)

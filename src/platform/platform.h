@@ -71,6 +71,17 @@ void platformSetMatchRunning(bool running);
 // (at platformPaceFrame while match frames run): a video export writes them.
 using MatchFrameSink = void (*)(const uint8_t* screen, const uint8_t* palette);
 void platformSetMatchFrameSink(MatchFrameSink sink);
+// Called with the headless mix as it is made, the very samples --sound-out
+// writes (16 bits at headlessSoundRate, from the start of the run): a video
+// export takes them. Set before platformStart, which then opens the mixer
+// even without --sound-out (unless --no-sound).
+inline constexpr int headlessSoundRate = 48000;
+using SoundSink = void (*)(const int16_t* samples, int count);
+void platformSetSoundSink(SoundSink sink);
+// Headless: mixes what still sounds to its end, as if time went on (the
+// final whistle after a replay's last frame). Nothing in a live backend.
+void platformMixTheRest();
+
 // A line for the headless event log (--event-log), stamped with the virtual
 // time in microseconds; elsewhere nothing.
 bool platformLoggingEvents();

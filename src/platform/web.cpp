@@ -39,13 +39,27 @@ int webPageWantsTexts();
 void webPageLogEvent(double ms, const char* line);
 }
 
-// The page's audio node pulls the mix through this, between the main line's
-// sleeps.
+namespace {
+
+// When the main line first left effects waiting for the mix (page time in
+// ms, -1: none waits), and that time for the block just mixed if it started
+// them: what the page's test measures the latency from.
+double soundAskedMs = -1, blockAskedMs = -1;
+
+}  // namespace
+
+// The page's audio worklet is fed blocks of the mix through this, between
+// the main line's sleeps.
 extern "C" EMSCRIPTEN_KEEPALIVE float* webSoundMix(int frames) {
     static float buffer[4096];
+    const uint64_t started = soundStartedCount();
     soundMix(buffer, std::min(frames, 4096));
+    blockAskedMs = soundStartedCount() > started ? soundAskedMs : -1;
+    if (soundPending() == 0) soundAskedMs = -1;
     return buffer;
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE double webSoundBlockAskedMs() { return blockAskedMs; }
 
 namespace {
 
@@ -95,7 +109,11 @@ Page page;
 double nowMs() { return emscripten_get_now(); }
 
 // Hands the browser its turn for about ms milliseconds.
-void sleepMs(double ms) { emscripten_sleep(ms > 0 ? static_cast<unsigned>(std::ceil(ms)) : 0); }
+void sleepMs(double ms) {
+    // Effects asked for since the last sleep are mixed from now on.
+    if (soundAskedMs < 0 && soundPending() > 0) soundAskedMs = emscripten_get_now();
+    emscripten_sleep(ms > 0 ? static_cast<unsigned>(std::ceil(ms)) : 0);
+}
 
 // The canvas takes red, green, blue, alpha bytes: the window's 0xAARRGGBB
 // words with red and blue swapped.

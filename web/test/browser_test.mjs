@@ -755,7 +755,22 @@ async function play(page, origin) {
   check('a match runs and the players steer');
   const heard = await page.evaluate(() => window.Module.webPage.soundHeard);
   if (heard === 0) fail('nothing was heard from the menus to the kick-off');
-  check(`the mix is heard in the page by the kick-off (${heard} buffers with sound)`);
+  check(`the mix is heard in the page by the kick-off (${heard} blocks with sound)`);
+  // The sound runs in an audio worklet; the time from an effect asked for to
+  // its first sample played, over the menus' ticks and the match's events.
+  const latency = await page.evaluate(() => ({ path: window.Module.webPage.soundPath,
+                                               times: window.Module.webPage.soundLatency.slice() }));
+  if (latency.path !== 'worklet') fail(`the sound does not run in an audio worklet (${latency.path})`);
+  const times = latency.times.slice().sort((a, b) => a - b);
+  if (times.length < 5) fail(`too few effects timed from asking to sound: ${times.length}`);
+  const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+  const mean = times.reduce((a, b) => a + b, 0) / times.length;
+  const deviation = Math.sqrt(times.reduce((a, b) => a + (b - mean) * (b - mean), 0) / times.length);
+  if (times[0] < 0 || at(0.5) > 100 || at(0.95) > 150)
+    fail(`from an effect asked for to its sound: ${JSON.stringify(times.map(Math.round))}`);
+  check(`the sound runs in an audio worklet: an effect is heard ${at(0.5).toFixed(1)} ms after it is asked for ` +
+        `(median of ${times.length}; ${times[0].toFixed(1)} to ${times[times.length - 1].toFixed(1)} ms, ` +
+        `95 % within ${at(0.95).toFixed(1)}, standard deviation ${deviation.toFixed(1)} ms)`);
   // Esc, then "POIS PELISTÄ": out of the match to the main menu.
   async function leaveMatch(onPause = () => {}) {
     await tap('Escape');
