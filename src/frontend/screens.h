@@ -7,6 +7,7 @@
 
 #include "assets/font.h"
 #include "assets/sprites.h"
+#include "common/cp437.h"
 #include "common/rounding.h"
 #include "common/shared_state.h"
 #include "display/stores.h"
@@ -34,6 +35,11 @@ void runExtrasScreen();
 void runKeysScreen(int player);
 // "IHMINEN", "KONE: HELPPO", "KONE: NORMAALI" or "KONE: VAIKEA".
 std::string controllerText(Controller controller);
+
+// The main menu's line at its foot: the key to the extras screen and what
+// it leads to.
+inline constexpr std::string_view extrasHint = "F1: LISÄÄ - KONE, VERKKOPELI, NÄPPÄIMET"_cp437;
+inline constexpr uint8_t extrasHintColour = 15;
 
 // Text in a colour over its colour-0 shadow, one pixel right and one down.
 inline void drawShadowedText(int16_t x, int16_t y, std::string_view text, uint8_t colour, Page page) {

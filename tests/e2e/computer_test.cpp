@@ -11,6 +11,7 @@
 
 #include "common/cp437.h"
 #include "e2e_support.h"
+#include "frontend/screens.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(Computer, ChosenOnTheExtrasScreenItTakesAPaddleAndScores) {
         SCOPED_TRACE("the main menu names the way to the extras");
         const Shot menu = run.shot("menu.png");
         ASSERT_TRUE(menu.ok);
-        EXPECT_TRUE(e2e::shadowedTextAt(menu, 3, 190, std::string("F1: LISÄÄ"_cp437), 8));
+        EXPECT_TRUE(e2e::shadowedTextAt(menu, 3, 190, std::string(extrasHint), extrasHintColour));
         EXPECT_TRUE(e2e::textAt(menu, 120, 1, "BRUMMELIKASTO", 47));
     }
     {
