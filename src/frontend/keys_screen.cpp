@@ -119,7 +119,8 @@ void runKeysScreen(int player) {
     menuSelection = 1;
     drawScreen(player);
     for (;;) {
-        const uint8_t row = runMenuOf(menuX, menuY, rows, static_cast<int>(std::size(rows)), 0, Back, 0, drawHeldKeys);
+        const uint8_t row = runMenuOf(menuX, menuY, rows, static_cast<int>(std::size(rows)), 0, Back, 0, drawHeldKeys,
+                                    true);
         if (row >= 1 && row <= actionRows) {
             drawValue(row, "PAINA NÄPPÄINTÄ"_cp437, 47);
             const uint8_t code = waitForKeyToBind();

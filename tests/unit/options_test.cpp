@@ -112,10 +112,10 @@ TEST(NameEntry, AnEmptyNameAndAHeldLetterRepeatingFourTimesASecond) {
     prepare(4);
     Keys keys;
     keys.tap(200, "ENTER")
-        .hold(1300, 3400, "BACKSPACE")  // PELAAJA1 emptied
+        .hold(1300, 3400, "BACKSPACE")  // PELAAJA1 emptied: at 1300, 1700, then every 250 ms
         .tap(3600, "ENTER")             // player 1: empty name
-        .hold(4300, 6100, "BACKSPACE")  // PELAAJA2 emptied
-        .hold(6500, 7490, "Q")          // strokes at 6500, 6750, 7000, 7250
+        .hold(4300, 6300, "BACKSPACE")  // PELAAJA2 emptied
+        .hold(6500, 7490, "Q")          // strokes at 6500, 6900, 7150, 7400
         .tap(7800, "ENTER")
         .tap(8100, "DOWN").tap(8400, "ENTER");
     runOptionsWith(keys);
