@@ -72,6 +72,7 @@ bool runArenaSelection(bool (*eachPass)()) {
     bool growing = false;
     buildArenaStill();
     platformTouchScreen(TouchScreen::Browse);
+    forgetKeyPresses();
 
     for (;;) {
         if (changing && !growing) {
@@ -96,12 +97,19 @@ bool runArenaSelection(bool (*eachPass)()) {
         platformPaceFrame();
         if (eachPass && !eachPass()) return false;
 
-        if (keyDown(scan::enter)) return true;
-        if (keyDown(scan::left) && !changing && asked >= 2) {
+        // Each key as it is now, or pressed and let go since the last frame.
+        const bool enter = takeKeyPress(scan::enter) | keyDown(scan::enter);
+        const bool left = takeKeyPress(scan::left) | keyDown(scan::left);
+        const bool right = takeKeyPress(scan::right) | keyDown(scan::right);
+        if (enter) return true;
+        // Esc goes back to the shop (between two machines only the other
+        // side's leaving ends the screen).
+        if (!eachPass && takeKeyPress(scan::esc)) return false;
+        if (left && !changing && asked >= 2) {
             --asked;
             changing = true;
         }
-        if (keyDown(scan::right) && !changing && asked < arenaCount) {
+        if (right && !changing && asked < arenaCount) {
             ++asked;
             changing = true;
         }

@@ -43,12 +43,18 @@ void drawTitle() {
 }
 
 // Fade, both shops, fade, arena, fade, the match; the final score after a
-// match that ran out of time.
+// match that ran out of time. Esc in the shop goes back to the main menu,
+// in the arena selection back to the shop.
 void playSequence() {
-    fadeToBlack();
-    runPaddleShop();
-    fadeToBlack();
-    runArenaSelection();
+    for (;;) {
+        fadeToBlack();
+        if (!runPaddleShop()) {
+            fadeToBlack();
+            return;
+        }
+        fadeToBlack();
+        if (runArenaSelection()) break;
+    }
     fadeToBlack();
     if (runMatch() == MatchOutcome::TimeUp) runFinalScore();
 }

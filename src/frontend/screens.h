@@ -22,9 +22,10 @@ void startUp();
 // (closing the window, the end of a headless script).
 [[noreturn]] void quitAtOnce();
 
-// Both players in turn, or only onlyPlayer (1 or 2). eachPass, when given,
-// runs on every frame; when it returns false the screen is left at once and
-// false returned (nothing chosen).
+// Both players in turn (a person before the computer), or only onlyPlayer
+// (1 or 2). eachPass, when given, runs on every frame; when it returns false
+// the screen is left at once and false returned (nothing chosen). Without
+// eachPass Esc leaves the screen the same way (back to the screen before).
 bool runPaddleShop(int onlyPlayer = 0, bool (*eachPass)() = nullptr);
 bool runArenaSelection(bool (*eachPass)() = nullptr);
 void runOptionsMenu();

@@ -122,3 +122,54 @@ TEST(NameEntry, AnEmptyNameAndAHeldLetterRepeatingFourTimesASecond) {
     EXPECT_EQ(playerName[1], "");
     EXPECT_EQ(playerName[2], "QQQQ");
 }
+
+TEST(NameEntry, EveryPressCountsHoweverQuickAndEscLeavesWithTheNameAsItWas) {
+    struct Case {
+        const char* what;
+        Keys keys;
+        std::string first, second;
+    };
+    auto typed = [](Keys keys, int from, int every, int held, const char* letters) {
+        for (const char* c = letters; *c; ++c, from += every) {
+            const char key[2] = {*c, 0};
+            keys.hold(from, from + held, key);
+        }
+        return keys;
+    };
+    Keys start;
+    start.tap(200, "ENTER");  // "NIMET..."
+    const Case cases[] = {
+        // Emptied, then letters 150 ms apart, each held 120 ms: every one
+        // counts once.
+        {"typed quickly",
+         typed(Keys(start).hold(800, 2800, "BACKSPACE"), 2900, 150, 120, "KONETU").tap(4000, "ENTER").tap(4500, "ENTER"),
+         "KONETU", "PELAAJA2"},
+        // Overlapping presses, each down before the last is let go.
+        {"rolled over", typed(Keys(start).hold(800, 2800, "BACKSPACE"), 2900, 60, 100, "TESTI").tap(3800, "ENTER")
+                            .tap(4300, "ENTER"),
+         "TESTI", "PELAAJA2"},
+        // A Backspace and then letters at once.
+        {"after a Backspace", typed(Keys(start).tap(800, "BACKSPACE"), 900, 100, 30, "XY").tap(1500, "ENTER")
+                                  .tap(2000, "ENTER"),
+         "PELAAJAX", "PELAAJA2"},
+        // Esc while editing the first name: both as they were.
+        {"Esc on the first", Keys(start).tap(800, "BACKSPACE").tap(1000, "Q").tap(1300, "ESC"), "PELAAJA1", "PELAAJA2"},
+        // Esc on the second: the first stays accepted, the second as it was.
+        {"Esc on the second",
+         Keys(start).tap(800, "Q").tap(1000, "ENTER").tap(1300, "BACKSPACE").tap(1500, "ESC"), "PELAAJA1", "PELAAJA2"},
+        // An Enter held on from the first name accepts nothing more.
+        {"Enter held", Keys(start).tap(800, "BACKSPACE").hold(1000, 2000, "ENTER").tap(2100, "BACKSPACE").tap(2200, "Z")
+                           .tap(2400, "ENTER"),
+         "PELAAJA", "PELAAJAZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare(4);
+        // Then out of the options menu: Esc goes back from it.
+        Keys keys = c.keys;
+        keys.tap(9000, "ESC");
+        runOptionsWith(keys);
+        EXPECT_EQ(playerName[1], c.first);
+        EXPECT_EQ(playerName[2], c.second);
+    }
+}

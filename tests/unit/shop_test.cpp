@@ -30,11 +30,12 @@ void prepare() {
 }
 
 // Runs the shop over the script; returns the virtual time at which it ended.
+bool shopResult = false;
 uint64_t runShopWith(const std::string& script) {
     std::string error;
     EXPECT_TRUE(headlessLoadScript(script, error)) << error;
     if (!error.empty()) return 0;
-    runPaddleShop();
+    shopResult = runPaddleShop();
     uint64_t endedAt = headlessNowMs();
     headlessReset();
     installKeyboard();
@@ -91,6 +92,46 @@ TEST(PaddleShop, EachPlayerStepsBothWaysAndTheEndsDoNotWrap) {
             EXPECT_EQ(paddlePixel(1, x, y), first[2 + 30 * y + x]);
             EXPECT_EQ(paddlePixel(2, x, y), second[2 + 30 * y + x]);
         }
+}
+
+TEST(PaddleShop, StepsBackToPaddleOneAndSeesTapsShorterThanAFrame) {
+    struct Case {
+        const char* what;
+        std::string player1, player2;  // player 2's keys from 2000 ms
+        int paddle1, paddle2;
+    };
+    // A tap as a remote desktop or a touch screen sends it: down and up at once.
+    auto quick = [](int ms, const char* key) {
+        return std::to_string(ms) + " down " + key + "\n" + std::to_string(ms) + " up " + key + "\n";
+    };
+    const Case cases[] = {
+        {"Right, Left", tap(200, "RIGHT") + tap(500, "LEFT"), "", 1, 1},
+        {"twice each way", tap(200, "RIGHT") + tap(500, "RIGHT") + tap(800, "LEFT") + tap(1100, "LEFT"),
+         tap(2000, "RIGHT") + tap(2300, "RIGHT") + tap(2600, "LEFT") + tap(2900, "LEFT"), 1, 1},
+        {"the own keys", tap(200, "RIGHT"), tap(2000, "D") + tap(2300, "A") + tap(2600, "D") + tap(2900, "A"), 2, 1},
+        {"quick taps", quick(200, "RIGHT") + quick(500, "RIGHT") + quick(800, "LEFT"),
+         quick(2000, "D") + quick(2300, "A"), 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare();
+        runShopWith(c.player1 + quick(1500, "ENTER") + c.player2 + quick(3500, "TAB") + "99999 up A\n");
+        EXPECT_TRUE(shopResult);
+        EXPECT_EQ(chosenPaddle[1], c.paddle1);
+        EXPECT_EQ(chosenPaddle[2], c.paddle2);
+    }
+}
+
+TEST(PaddleShop, EscGoesBackWithNothingChosen) {
+    prepare();
+    runShopWith(tap(400, "RIGHT") + tap(800, "ESC") + "99999 up A\n");
+    EXPECT_FALSE(shopResult);
+    prepare();
+    runShopWith(tap(400, "ENTER") + tap(900, "ESC") + "99999 up A\n");
+    EXPECT_FALSE(shopResult) << "on player 2's turn";
+    prepare();
+    runShopWith(tap(400, "ENTER") + tap(900, "ENTER") + "99999 up A\n");
+    EXPECT_TRUE(shopResult);
 }
 
 TEST(PaddleShop, HoldingRightStepsOncePerCycleAndStopsAtSixteen) {
