@@ -13,6 +13,7 @@
 #include "frontend/screens.h"
 #include "rules/tables.h"
 #include "platform/headless.h"
+#include "script_end.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ uint64_t runArenaWith(const std::string& script, bool (*eachPass)() = nullptr) {
     std::string error;
     EXPECT_TRUE(headlessLoadScript(script + "99999 up A\n", error)) << error;
     if (!error.empty()) return 0;
-    arenaResult = runArenaSelection(eachPass);
+    runUntilScriptEnd("the arena selection", [eachPass] { arenaResult = runArenaSelection(eachPass); });
     uint64_t endedAt = headlessNowMs();
     headlessReset();
     installKeyboard();

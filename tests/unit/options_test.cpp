@@ -15,6 +15,7 @@
 #include "input/keyboard.h"
 #include "frontend/screens.h"
 #include "platform/headless.h"
+#include "script_end.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void prepare(uint8_t selection) {
 void runOptionsWith(const Keys& keys) {
     std::string error;
     ASSERT_TRUE(headlessLoadScript(keys.text() + "999999 up A\n", error)) << error;
-    runOptionsMenu();
+    runUntilScriptEnd("the options menu", [] { runOptionsMenu(); });
     headlessReset();
     installKeyboard();
 }

@@ -17,6 +17,7 @@
 #include "frontend/screens.h"
 #include "rules/tables.h"
 #include "platform/headless.h"
+#include "script_end.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ uint64_t runShopWith(const std::string& script) {
     std::string error;
     EXPECT_TRUE(headlessLoadScript(script, error)) << error;
     if (!error.empty()) return 0;
-    shopResult = runPaddleShop();
+    runUntilScriptEnd("the shop", [] { shopResult = runPaddleShop(); });
     uint64_t endedAt = headlessNowMs();
     headlessReset();
     installKeyboard();
