@@ -82,8 +82,8 @@ bool paddlesLookAlike(int a, int b) {
 }
 
 // The paddle the computer takes: the one its level wants, unless it looks
-// like the one the other side took first; then the nearest in the shop's
-// order that looks different.
+// like the one the person took first (0: none); then the nearest in the
+// shop's order that looks different.
 int computerPaddle(int player, int otherPaddle) {
     const int wanted = computerPaddleChoice(static_cast<ComputerLevel>(playerController[player]));
     if (otherPaddle == 0 || !paddlesLookAlike(wanted, otherPaddle)) return wanted;
@@ -178,7 +178,9 @@ bool runPaddleShop(int onlyPlayer, bool (*eachPass)()) {
             90, 24, 160, 100, zoom, angle);
 
         if (playerController[player] != Controller::Person && wanted == 0)
-            wanted = computerPaddle(player, player != firstPlayer ? chosenPaddle[firstPlayer] : 0);
+            wanted = computerPaddle(player, player != firstPlayer && playerController[firstPlayer] == Controller::Person
+                                                ? chosenPaddle[firstPlayer]
+                                                : 0);
         uint8_t& onOffer = chosenPaddle[player];
         const ShopKeys keys = shopKeys(player, onOffer, changing || growing, looked, wanted);
         if (keys.left && !changing && onOffer > 1) {

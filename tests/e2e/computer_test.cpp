@@ -105,8 +105,10 @@ TEST(Computer, ChosenOnTheExtrasScreenItTakesAPaddleAndScores) {
         const Shot chosen = run.shot("shop_computer_chosen.png");
         ASSERT_TRUE(browsing.ok && chosen.ok);
         EXPECT_TRUE(e2e::shadowedTextAt(chosen, 265, 1, "KONE", 47));
-        // It has come to its paddle and still shows it before it takes it.
-        EXPECT_TRUE(e2e::shadowedTextAt(chosen, 1, 1, "LAUTA 11/16", 47));
+        // It has come to its paddle and still shows it before it takes it:
+        // not the orange 11 it likes best, which looks like the person's
+        // orange PERUSMAILA, but the brown 12 beside it.
+        EXPECT_TRUE(e2e::shadowedTextAt(chosen, 1, 1, "LAUTA 12/16", 47));
     }
     {
         SCOPED_TRACE("the match");

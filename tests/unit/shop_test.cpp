@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ai/computer.h"
 #include "assets/data_files.h"
 #include "assets/font.h"
 #include "assets/sprites.h"
 #include "common/rounding.h"
 #include "common/shared_state.h"
 #include "input/keyboard.h"
+#include "display/palette.h"
 #include "display/stores.h"
 #include "frontend/screens.h"
 #include "rules/tables.h"
@@ -207,4 +210,40 @@ TEST(PaddleShop, ANameOfEightWideLettersIsCutAtTheRightEdge) {
             }
             ASSERT_EQ(backdropTop[y * pageWidth + x], expected) << "(" << x << ", " << y << ")";
         }
+}
+
+namespace {
+// The colour a paddle's sprite file shows most (black and the see-through
+// colour aside), as 0-63 components of the palette shown.
+std::array<int, 3> mainColourOf(int paddle) {
+    const std::vector<uint8_t> bytes = spriteFile(paddle);
+    int counts[256] = {};
+    for (std::size_t k = 2; k < 2 + 240 && k < bytes.size(); ++k) ++counts[bytes[k]];
+    counts[0] = counts[255] = 0;
+    const int c = static_cast<int>(std::max_element(counts, counts + 256) - counts);
+    return {palette[3 * c], palette[3 * c + 1], palette[3 * c + 2]};
+}
+}  // namespace
+
+TEST(PaddleShop, TheComputerTakesAPaddleThatLooksDifferentFromThePersons) {
+    for (Controller level : {Controller::Easy, Controller::Normal, Controller::Hard})
+        for (int computerSide : {1, 2}) {
+            SCOPED_TRACE(std::string(controllerName(level)) + " as player " + std::to_string(computerSide));
+            prepare();
+            playerController[1] = playerController[2] = Controller::Person;
+            playerController[computerSide] = level;
+            // The person goes first and takes the very paddle the computer wants.
+            const int wanted = computerPaddleChoice(static_cast<ComputerLevel>(level));
+            std::string keys;
+            for (int k = 1; k < wanted; ++k) keys += tap(200 + 300 * k, "RIGHT");
+            keys += tap(300 * wanted + 400, "ENTER");
+            runShopWith(keys + "99999 up A\n");
+            const int person = 3 - computerSide;
+            EXPECT_TRUE(shopResult);
+            EXPECT_EQ(chosenPaddle[person], wanted);
+            const auto a = mainColourOf(chosenPaddle[1]), b = mainColourOf(chosenPaddle[2]);
+            const int distance2 = (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+            EXPECT_GE(distance2, 15 * 15) << "paddles " << int(chosenPaddle[1]) << " and " << int(chosenPaddle[2]);
+        }
+    playerController[1] = playerController[2] = Controller::Person;
 }
