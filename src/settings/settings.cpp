@@ -227,6 +227,8 @@ void readSettings(Reader& r, const toml::table& root, Settings& s) {
             for (const auto& [sub, subNode] : *t) {
                 if (sub.str() == "arrows")
                     readBool(r, subNode, "extras.arrows", s.arrows);
+                else if (sub.str() == "arrows_against_computer")
+                    readBool(r, subNode, "extras.arrows_against_computer", s.arrowsAgainstComputer);
                 else
                     r.problem(subNode, "unknown setting extras." + std::string(sub.str()));
             }
@@ -358,6 +360,8 @@ std::string formatSettings(const Settings& s) {
     t += "first_plays = " + std::to_string(s.firstPadPlayer) + "\n";
     t += "\n[extras]  # NUOLET: arrows to paddles outside the picture\n";
     t += std::string("arrows = ") + (s.arrows ? "true" : "false") + "\n";
+    t += "# against the computer: the person's arrow whatever NUOLET says\n";
+    t += std::string("arrows_against_computer = ") + (s.arrowsAgainstComputer ? "true" : "false") + "\n";
     t += "\n[sound]  # 0 (off) to 4\n";
     t += "volume = " + std::to_string(s.soundVolume) + "\n";
     t += "\n[online]  # VERKKOPELI: input delay 0 to 4 frames; the port hosted on; the address\n"

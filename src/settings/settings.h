@@ -21,6 +21,7 @@ struct Settings {
     uint8_t firstPadPlayer = 1;  // the player the first gamepad plays
     int soundVolume = 4;         // 0 (off) to 4
     bool arrows = false;         // arrows to paddles outside the picture
+    bool arrowsAgainstComputer = true;  // the person's arrow against the computer
     // Online play
     int inputDelay = 2;          // frames, 0 to 4
     int port = 27183;            // hosted on

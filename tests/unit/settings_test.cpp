@@ -24,7 +24,8 @@ bool same(const Settings& a, const Settings& b) {
         if (std::memcmp(&a.keys[p], &b.keys[p], sizeof a.keys[p]) != 0) return false;
     }
     return a.scale == b.scale && a.fullscreen == b.fullscreen && a.fps == b.fps &&
-           a.firstPadPlayer == b.firstPadPlayer && a.soundVolume == b.soundVolume && a.arrows == b.arrows;
+           a.firstPadPlayer == b.firstPadPlayer && a.soundVolume == b.soundVolume && a.arrows == b.arrows &&
+           a.arrowsAgainstComputer == b.arrowsAgainstComputer;
 }
 
 std::string readFile(const std::string& path) {
@@ -46,6 +47,7 @@ TEST(SettingsFile, WhatIsWrittenReadsBackTheSame) {
     s.firstPadPlayer = 2;
     s.soundVolume = 1;
     s.arrows = true;
+    s.arrowsAgainstComputer = false;
     const std::string text = formatSettings(s);
     Settings back = defaultSettings();
     std::vector<std::string> problems;
