@@ -98,9 +98,11 @@ bool runArenaSelection(bool (*eachPass)()) {
         if (eachPass && !eachPass()) return false;
 
         // Each key as it is now, or pressed and let go since the last frame.
-        const bool enter = takeKeyPress(scan::enter) | keyDown(scan::enter);
-        const bool left = takeKeyPress(scan::left) | keyDown(scan::left);
-        const bool right = takeKeyPress(scan::right) | keyDown(scan::right);
+        const bool enterPressed = takeKeyPress(scan::enter), leftPressed = takeKeyPress(scan::left),
+                   rightPressed = takeKeyPress(scan::right);
+        const bool enter = enterPressed || keyDown(scan::enter);
+        const bool left = leftPressed || keyDown(scan::left);
+        const bool right = rightPressed || keyDown(scan::right);
         if (enter) return true;
         // Esc goes back to the shop (between two machines only the other
         // side's leaving ends the screen).

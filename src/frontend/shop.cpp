@@ -73,13 +73,15 @@ uint8_t paddleMainColour(int paddle) {
     return mainColour([&bytes](int c, int r) { return bytes[2 + 30 * r + c]; });
 }
 
-// Two paddles look alike on the pitch when their main colours are near.
-bool paddlesLookAlike(int a, int b) {
-    if (a == b) return true;
-    const DacEntry x = getDacEntry(paddleMainColour(a)), y = getDacEntry(paddleMainColour(b));
+// Whether two palette colours are near enough to be taken for each other.
+bool coloursNear(uint8_t a, uint8_t b) {
+    const DacEntry x = getDacEntry(a), y = getDacEntry(b);
     const int dr = x.r - y.r, dg = x.g - y.g, db = x.b - y.b;
     return dr * dr + dg * dg + db * db < 15 * 15;  // 0-63 steps
 }
+
+// Two paddles look alike on the pitch when their main colours are near.
+bool paddlesLookAlike(int a, int b) { return a == b || coloursNear(paddleMainColour(a), paddleMainColour(b)); }
 
 // The paddle the computer takes: the one its level wants, unless it looks
 // like the one the person took first (0: none); then the nearest in the
@@ -104,15 +106,24 @@ struct ShopKeys {
 
 constexpr int computerLookFrames = 60;
 
-// Down now, or pressed and let go since the last frame.
-bool pressedOrDown(uint8_t code) { return takeKeyPress(code) | keyDown(code); }
+// Down now, or pressed and let go since the last frame; either of two keys
+// (both presses are taken).
+bool pressedOrDown(uint8_t code) {
+    const bool pressed = takeKeyPress(code);
+    return pressed || keyDown(code);
+}
+bool eitherPressedOrDown(uint8_t a, uint8_t b) {
+    const bool first = pressedOrDown(a);
+    const bool second = pressedOrDown(b);
+    return first || second;
+}
 
 ShopKeys shopKeys(int player, int onOffer, bool busy, int& looked, int wanted) {
     if (playerController[player] == Controller::Person) {
         looked = 0;
         const PlayerKeys& own = playerKeys[player];
-        return {pressedOrDown(scan::left) | pressedOrDown(own.left), pressedOrDown(scan::right) | pressedOrDown(own.right),
-                pressedOrDown(scan::enter) | pressedOrDown(own.grab)};
+        return {eitherPressedOrDown(scan::left, own.left), eitherPressedOrDown(scan::right, own.right),
+                eitherPressedOrDown(scan::enter, own.grab)};
     }
     if (busy) return {false, false, false};
     if (onOffer != wanted) return {onOffer > wanted, onOffer < wanted, false};
@@ -120,10 +131,15 @@ ShopKeys shopKeys(int player, int onOffer, bool busy, int& looked, int wanted) {
 }
 
 // The match's touch controls: who plays each side, the keys they press and
-// the label in the colour the side's paddle shows most.
+// the label in the colour the side's paddle shows most; when the two look
+// alike, player 2's label in white (yellow beside a white one) instead.
 void tellTouchPlayers() {
+    uint8_t colours[3];
+    for (int player = 1; player <= 2; ++player)
+        colours[player] = mainColour([player](int c, int r) { return paddlePixel(player, c, r); });
+    if (coloursNear(colours[1], colours[2])) colours[2] = coloursNear(colours[1], 15) ? 47 : 15;
     for (int player = 1; player <= 2; ++player) {
-        const uint8_t colour = mainColour([player](int c, int r) { return paddlePixel(player, c, r); });
+        const uint8_t colour = colours[player];
         const PlayerKeys& k = playerKeys[player];
         const uint8_t keys[6] = {k.up, k.down, k.left, k.right, k.grab, k.pause};
         platformTouchPlayer(player, playerController[player] == Controller::Person, keys, colour);
