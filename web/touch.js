@@ -501,13 +501,13 @@
       var persons = [1, 2].filter(function(p) { return touch.players[p] && touch.players[p].person; });
       var catchKey = function(p) { return function() { return [touch.players[p].keys[4]]; }; };
       if (persons.length === 1 && !f.landscape) {
-        // Upright, the whole width below the picture: a direction control
-        // as large as fits there and the catch button beside it.
+        // Upright, all the room below the picture: the direction control
+        // (a thumb drags from wherever it lands) over the left three
+        // fifths, the catch button over the rest, both the whole height.
         var p = persons[0], below = { x: L.x, y: L.y, w: R.x + R.w - L.x, h: L.h };
-        var size = Math.floor(Math.min(below.w * 0.6, below.h));
-        directionControl({ x: below.x, y: below.y + below.h - size, w: size, h: size }, p);
-        var beside = { x: below.x + size + 8, y: below.y, w: below.w - size - 8, h: below.h };
-        button('catch', within(beside, beside.w, beside.w * 1.3, 0.9), 'KOPPI', catchKey(p));
+        var split = Math.floor(below.w * 0.6);
+        directionControl({ x: below.x, y: below.y, w: split - 4, h: below.h }, p);
+        button('catch', { x: below.x + split + 4, y: below.y, w: below.w - split - 4, h: below.h }, 'KOPPI', catchKey(p));
       } else if (persons.length === 1) {
         var p = persons[0];
         directionControl(within(L, L.w, L.w, 0.6), p);

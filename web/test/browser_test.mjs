@@ -473,6 +473,11 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
     await tapControl('choose');
     await waitFor("player 2's turn", (s) => !s.sameAs(before, 250, 1, 319, 10), 5000);
     await page.waitForTimeout(700);
+    // Player 2 takes the same paddle: the labels still differ in colour.
+    before = await canvas();
+    await tapControl('right');
+    await waitFor("player 2's next paddle", (s) => !s.sameAs(before, 1, 1, 60, 10), 3000);
+    await page.waitForTimeout(700);
   }
   await tapControl('choose');
   await waitFor('the arena selection', sc.arenaSelection, 15000);
@@ -490,6 +495,10 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
     // Upright: the controls reach up to the picture, no empty band between.
     const top = Math.min(...match.controls.filter((c) => !c.kind.includes('pause') && !c.kind.includes('fullscreen')).map((c) => c.rect.top));
     if (top - match.picture.bottom > 120) fail(`${name}: an empty band of ${Math.round(top - match.picture.bottom)} px under the picture`);
+  }
+  if (people.length === 2) {
+    const colours = await page.evaluate(() => [1, 2].map((p) => window.brummelikastoTouch.players[p].colour));
+    if (colours[0] === colours[1]) fail(`${name}: both players' labels in colour ${colours[0]} with the same paddle`);
   }
   check(`${name}: a match by touch alone; ${people.length === 2 ? "both players' controls at their sides" : 'the direction control and the catch button'} beside the picture`);
 
