@@ -174,3 +174,21 @@ TEST(NameEntry, EveryPressCountsHoweverQuickAndEscLeavesWithTheNameAsItWas) {
         EXPECT_EQ(playerName[2], c.second);
     }
 }
+
+TEST(ExtrasScreen, TheBarStandsWhereItWasBackFromTheKeysScreen) {
+    prepare(1);
+    Keys keys;
+    keys.tap(300, "DOWN").tap(600, "DOWN")  // "NÄPPÄIMET 1"
+        .tap(900, "ENTER")                   // the keys screen
+        .tap(2000, "ESC")                    // back: the bar on "NÄPPÄIMET 1" again
+        .tap(3500, "ENTER")                  // the keys screen once more, not "PELAAJA 1"
+        .tap(4500, "ESC")
+        .tap(6000, "ESC");                   // out of the extras screen
+    std::string error;
+    ASSERT_TRUE(headlessLoadScript(keys.text() + "999999 up A\n", error)) << error;
+    runUntilScriptEnd("the extras screen", [] { runExtrasScreen(); });
+    headlessReset();
+    installKeyboard();
+    EXPECT_EQ(playerController[1], Controller::Person);
+    EXPECT_EQ(playerController[2], Controller::Person);
+}
