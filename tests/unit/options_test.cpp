@@ -192,3 +192,22 @@ TEST(ExtrasScreen, TheBarStandsWhereItWasBackFromTheKeysScreen) {
     EXPECT_EQ(playerController[1], Controller::Person);
     EXPECT_EQ(playerController[2], Controller::Person);
 }
+
+TEST(KeysScreen, KeysHeldToTryThemDoNotMoveTheBar) {
+    prepare(1);
+    const PlayerKeys before = playerKeys[1];
+    Keys keys;
+    keys.hold(300, 1200, "DOWN").hold(400, 1100, "LEFT")  // tried together, Down first
+        .hold(1500, 1700, "RIGHT").hold(1550, 1650, "DOWN")  // and Down while Right is held
+        .tap(2000, "ENTER")                                 // the bar still on "YLÖS"
+        .tap(3000, "X")                                     // up is X now
+        .tap(4000, "ESC");
+    std::string error;
+    ASSERT_TRUE(headlessLoadScript(keys.text() + "999999 up A\n", error)) << error;
+    runUntilScriptEnd("the keys screen", [] { runKeysScreen(1); });
+    headlessReset();
+    installKeyboard();
+    EXPECT_EQ(playerKeys[1].up, scanCodeNamed("X"));
+    EXPECT_EQ(playerKeys[1].down, before.down);
+    playerKeys[1] = before;
+}

@@ -725,8 +725,7 @@ async function play(page, origin) {
     const screen = document.getElementById('screen');
     for (const type of ['keydown', 'keyup']) screen.dispatchEvent(new KeyboardEvent(type, { code: key, bubbles: true }));
   }, code);
-  // Each after a pause: a press during the menu's wait after a step is not
-  // a step, with a delay or without.
+  // Each after a pause: every fresh press is one step, however short.
   for (const [key, item] of [['ArrowDown', 2], ['ArrowUp', 1]]) {
     await page.waitForTimeout(300);
     await tapAtOnce(key);
