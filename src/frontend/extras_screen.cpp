@@ -67,8 +67,11 @@ void runExtrasScreen() {
                                      "NÄPPÄIMET 2"_cp437, "NUOLET"_cp437,    "ÄÄNET"_cp437,
                                      "KIELI"_cp437,      "VERKKOPELI"_cp437, "POIS"_cp437};
     constexpr int rowCount = static_cast<int>(std::size(rows));
-    menuSelection = 1;
+    // The screens reached from here share the bar's row with every menu:
+    // back from them the bar stands where it was.
+    uint8_t row = 1;
     for (;;) {
+        menuSelection = row;
         loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawShadowedText(centredX(159, textWidth("LISÄÄ"_cp437)), 40, "LISÄÄ"_cp437, 47, Page::Screen);
         for (int p = 1; p <= 2; ++p)
@@ -78,6 +81,7 @@ void runExtrasScreen() {
         // Each language by its own name.
         drawValue(language == Language::English ? "ENGLISH" : "SUOMI", false, Texts);
         const uint8_t item = runMenuOf(menuX, menuY, rows, rowCount, 0, Back);
+        row = item;
         switch (item) {
             case Player1:
             case Player2:

@@ -94,6 +94,7 @@ void applyKeptSettings() {
     playerKeys[1] = s.keys[1];
     playerKeys[2] = s.keys[2];
     soundVolume = static_cast<uint8_t>(s.soundVolume);
+    extras.arrowsAgainstComputer = s.arrowsAgainstComputer;
 }
 
 void keepOptionsAndNames() {

@@ -85,18 +85,24 @@ void tellSettingsProblems() {
 void drawTitle() {
     drawText(120, 2, "BRUMMELIKASTO"_cp437, 0, Page::Screen);
     drawText(120, 1, "BRUMMELIKASTO"_cp437, 47, Page::Screen);
-    // The way to the extras screen, small at the foot of the menu screen.
-    drawText(4, 191, "F1: LISÄÄ"_cp437, 0, Page::Screen);
-    drawText(3, 190, "F1: LISÄÄ"_cp437, 8, Page::Screen);
+    // The way to the extras screen and what is there, at the foot of the
+    // menu screen in white over its shadow.
+    drawShadowedText(3, 190, extrasHint, extrasHintColour, Page::Screen);
 }
 
 // Fade, both shops, fade, arena, fade, the match; the final score after a
-// match that ran out of time.
+// match that ran out of time. Esc in the shop goes back to the main menu,
+// in the arena selection back to the shop.
 void playSequence() {
-    fadeToBlack();
-    runPaddleShop();
-    fadeToBlack();
-    runArenaSelection();
+    for (;;) {
+        fadeToBlack();
+        if (!runPaddleShop()) {
+            fadeToBlack();
+            return;
+        }
+        fadeToBlack();
+        if (runArenaSelection()) break;
+    }
     fadeToBlack();
     if (runMatch() == MatchOutcome::TimeUp) runFinalScore();
 }

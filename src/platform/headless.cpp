@@ -475,6 +475,7 @@ bool headlessLoadScript(std::string_view text, std::string& error) {
     return true;
 }
 
+void headlessEndAtScriptEnd() { state.scripted = true; }
 
 void headlessSetTimeOfDayMs(uint32_t ms) {
     state.clockBaseMs = (uint64_t(ms % dayMs) + dayMs - (state.nowUs / 1000) % dayMs) % dayMs;

@@ -128,6 +128,7 @@ enum class TouchScreen : uint8_t {
     Browse,      // Left, Right and Enter (the shop, the arena selection)
     Match,       // told by platformSetMatchRunning
     CodeEntry,   // letters, digits, Backspace and Enter (an online room code)
+    KeyToBind,   // waits for the key to bind: only Esc, which leaves the key as it was
 };
 void platformTouchScreen(TouchScreen screen);
 // A menu on the 320 x 200 picture: count items of itemHeight rows each, the

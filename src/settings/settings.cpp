@@ -96,6 +96,7 @@ constexpr Setting table[] = {
     {"keys.player2", "pause", K::Key, 0, 0, keys2.pause, nullptr, [](Settings& s) { return at(s.keys[2].pause); }},
     {"gamepads", "first_plays", K::Number, 1, 2, 1, nullptr, [](Settings& s) { return at(s.firstPadPlayer); }},
     {"extras", "arrows", K::Flag, 0, 1, 0, nullptr, [](Settings& s) { return at(s.arrows); }},
+    {"extras", "arrows_against_computer", K::Flag, 0, 1, 1, nullptr, [](Settings& s) { return at(s.arrowsAgainstComputer); }},
     {"extras", "language", K::Language, 0, 0, 0, nullptr, [](Settings& s) { return at(s.language); }},
     {"sound", "volume", K::Number, 0, 4, 4, nullptr, [](Settings& s) { return at(s.soundVolume); }},
     {"online", "input_delay", K::Number, 0, 4, 2, nullptr, [](Settings& s) { return at(s.inputDelay); }},
@@ -117,7 +118,8 @@ const PartNote partNotes[] = {
     {"keys.player1", "keys by their place on the keyboard"},
     {"keys.player2", "keys by their place on the keyboard"},
     {"gamepads", "the player (1 or 2) the first gamepad plays; the second plays the other"},
-    {"extras", "NUOLET: arrows to paddles outside the picture; KIELI: the texts in fi or en"},
+    {"extras", "NUOLET: arrows to paddles outside the picture (against the computer the person's arrow\n"
+               "# whatever NUOLET says, arrows_against_computer); KIELI: the texts in fi or en"},
     {"sound", "0 (off) to 4"},
     {"online", "VERKKOPELI: input delay 0 to 4 frames; the port hosted on; the address\n"
                "# joined last; in the browser the signalling service (empty: beside the page)\n"

@@ -30,6 +30,7 @@ struct Settings {
     int soundVolume = 0;         // 0 (off) to 4
     bool arrows = false;         // arrows to paddles outside the picture
     Language language = Language::Finnish;  // of the texts
+    bool arrowsAgainstComputer = true;  // the person's arrow against the computer
     // Online play
     int inputDelay = 0;          // frames, 0 to 4
     int port = 0;                // hosted on

@@ -8,6 +8,7 @@
 
 #include "common/cp437.h"
 #include "e2e_support.h"
+#include "frontend/screens.h"
 
 namespace {
 
@@ -92,8 +93,9 @@ void expectMainMenu(const Shot& menu, int selected) {
     // Around the panel the shop picture shows, but for the small line at the
     // foot that names the way to the extras screen.
     EXPECT_EQ(e2e::countDifferent(menu, shop, Rect{0, 130, 319, 189}), 0);
-    EXPECT_EQ(e2e::countDifferent(menu, shop, Rect{60, 190, 319, 199}), 0);
-    EXPECT_TRUE(e2e::shadowedTextAt(menu, 3, 190, "F1: LISÄÄ"_cp437, 8));
+    const int hintEnd = 3 + e2e::measuredWidth(std::string(extrasHint)) + 2;
+    EXPECT_EQ(e2e::countDifferent(menu, shop, Rect{hintEnd, 190, 319, 199}), 0);
+    EXPECT_TRUE(e2e::shadowedTextAt(menu, 3, 190, std::string(extrasHint), extrasHintColour));
 }
 
 // First greeting box: fill 48..272 x 86..115.

@@ -26,6 +26,7 @@ bool same(const Settings& a, const Settings& b) {
     }
     return a.scale == b.scale && a.fullscreen == b.fullscreen && a.fps == b.fps &&
            a.firstPadPlayer == b.firstPadPlayer && a.soundVolume == b.soundVolume && a.arrows == b.arrows && a.language == b.language &&
+           a.arrowsAgainstComputer == b.arrowsAgainstComputer &&
            a.inputDelay == b.inputDelay && a.port == b.port && a.joinAddress == b.joinAddress &&
            a.signalling == b.signalling && a.iceServers == b.iceServers;
 }
@@ -57,6 +58,7 @@ TEST(SettingsFile, WhatIsWrittenReadsBackTheSame) {
     s.soundVolume = 1;
     s.arrows = true;
     s.language = Language::English;
+    s.arrowsAgainstComputer = false;
     s.inputDelay = 4;
     s.port = 1;
     s.joinAddress = "192.168.1.20:27183";
@@ -161,8 +163,10 @@ pause = "ESC"
 [gamepads]  # the player (1 or 2) the first gamepad plays; the second plays the other
 first_plays = 1
 
-[extras]  # NUOLET: arrows to paddles outside the picture; KIELI: the texts in fi or en
+[extras]  # NUOLET: arrows to paddles outside the picture (against the computer the person's arrow
+# whatever NUOLET says, arrows_against_computer); KIELI: the texts in fi or en
 arrows = false
+arrows_against_computer = true
 language = "fi"
 
 [sound]  # 0 (off) to 4
