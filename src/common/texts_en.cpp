@@ -27,7 +27,7 @@ constexpr Translation english[] = {
     {"POIS"_cp437, "BACK"sv, 140},
     {"EI IKINÄ POIS!"_cp437, "NEVER QUIT!"sv},
     {"POIS HETI!"_cp437, "QUIT NOW!"sv, 140},
-    {"F1: LISÄÄ"_cp437, "F1: MORE"sv},
+    {"F1: LISÄÄ - KONE, VERKKOPELI, NÄPPÄIMET, LANGUAGE"_cp437, "F1: MORE - CPU, ONLINE, KEYS, LANGUAGE"sv},
 
     // Options and name entry.
     {"VARJOT"_cp437, "SHADOWS"sv, 100},
@@ -41,6 +41,7 @@ constexpr Translation english[] = {
     {"EI"_cp437, "NO"sv, 20},
     {"PELAAJA1"_cp437, "PLAYER1"sv},
     {"PELAAJA2"_cp437, "PLAYER2"sv},
+    {"ENTER: HYVÄKSY   ESC: PERU"_cp437, "ENTER: ACCEPT   ESC: CANCEL"sv, 200},
     {"KONE"_cp437, "CPU"sv},
 
     // The shop.
@@ -124,6 +125,7 @@ constexpr Translation english[] = {
 
     // The match.
     {"MAALI!!"_cp437, "GOAL!!"sv},
+    {"SINÄ"_cp437, "YOU"sv},
     {"TAKAISIN PELIIN"_cp437, "BACK TO THE GAME"sv, 140},
     {"POIS PELISTÄ"_cp437, "LEAVE THE GAME"sv, 140},
     {"UUSINNAN TALLENNUS KESKEYTYI:"_cp437, "RECORDING THE REPLAY STOPPED:"sv, 280},

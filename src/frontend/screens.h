@@ -39,7 +39,9 @@ std::string controllerText(Controller controller);
 
 // The main menu's line at its foot: the key to the extras screen and what
 // it leads to.
-inline constexpr std::string_view extrasHint = "F1: LISÄÄ - KONE, VERKKOPELI, NÄPPÄIMET"_cp437;
+// "LANGUAGE" stays English in the Finnish line: it is for those who read
+// no Finnish.
+inline constexpr std::string_view extrasHint = "F1: LISÄÄ - KONE, VERKKOPELI, NÄPPÄIMET, LANGUAGE"_cp437;
 inline constexpr uint8_t extrasHintColour = 15;
 
 // Text in a colour over its colour-0 shadow, one pixel right and one down.
