@@ -43,6 +43,8 @@
     screen: function() {},
     menu: function() {},
     player: function() {},
+    language: function() {},
+    texts: 'fi',      // the language of the game's texts: the labels follow it
   };
   window.brummelikastoTouch = touch;
   if (!on) return;
@@ -280,13 +282,18 @@
     return control;
   }
 
+  // The labels in English, when the game's texts are.
+  var inEnglish = { 'PELAAJA': 'PLAYER', 'LIS\u00c4\u00c4': 'MORE', 'VALITSE': 'CHOOSE', 'PERU': 'BACK',
+                    'JATKA': 'GO ON', 'KOPPI': 'CATCH', 'TAUKO': 'PAUSE', 'KOKO': 'FULL' };
+  function shown(label) { return (touch.texts === 'en' && inEnglish[label]) || label; }
+
   // A button: its keys are held while a finger is on it. label: a text, or
   // a function that draws on the button's picture.
   function button(kind, rect, label, codes, onUp) {
     var control = place(kind, rect, function(p, c) {
       p.panel(3, 3, p.w - 4, p.h - 4, c.pressed);
       if (typeof label === 'function') label(p);
-      else p.centredText(p.w / 2, p.h / 2, label, INK);
+      else p.centredText(p.w / 2, p.h / 2, shown(label), INK);
     });
     follow(control.element, function() {
       var release = hold(codes());
@@ -372,7 +379,7 @@
   // A side's label in its paddle's colour.
   function playerLabel(rect, player) {
     return place('label', rect, function(p) {
-      p.centredText(p.w / 2, p.h / 2, 'PELAAJA ' + player, touch.players[player].colour || WHITE, 2);
+      p.centredText(p.w / 2, p.h / 2, shown('PELAAJA') + ' ' + player, touch.players[player].colour || WHITE, 2);
     });
   }
 
@@ -576,6 +583,11 @@
       touch.kind = MENU;
       build();
     }
+  };
+  touch.language = function(code) {
+    if (code === touch.texts) return;
+    touch.texts = code;
+    build();
   };
   touch.player = function(player, side) {
     touch.players[player] = side;

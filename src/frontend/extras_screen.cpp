@@ -20,6 +20,7 @@
 #include "assets/loading.h"
 #include "frontend/online.h"
 #include "frontend/screens.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ void runExtrasScreen() {
                 break;
             case Texts:
                 language = language == Language::English ? Language::Finnish : Language::English;
+                platformTextsLanguage(languageName(language));
                 keepLanguage();
                 break;
             case Online:

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platformSetQuitHandler(quitAtOnce);
+    platformTextsLanguage(languageName(language));
     platformSetFullscreenHandler(keepFullscreen);
     if (watching) watchReplay();
     runGame();

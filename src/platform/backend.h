@@ -77,3 +77,4 @@ void liveTouchScreen(TouchScreen screen);
 void liveTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, uint8_t extraKey);
 int liveTouchMenuPick();
 void liveTouchPlayer(int player, bool person, const uint8_t keys[6], uint8_t colour);
+void liveTextsLanguage(const char* code);

@@ -203,6 +203,10 @@ void platformFileKept(const std::string& path) {
 
 void platformSetFullscreenHandler(FullscreenHandler handler) { platformShared.fullscreenHandler = handler; }
 
+void platformTextsLanguage(const char* code) {
+    if (platformShared.live) liveTextsLanguage(code);
+}
+
 void platformTouchScreen(TouchScreen screen) {
     if (platformShared.live) liveTouchScreen(screen);
 }

@@ -141,3 +141,6 @@ int platformTouchMenuPick();
 // controls press (up, down, left, right, catch, pause) and the palette index
 // of the colour its label is drawn in.
 void platformTouchPlayer(int player, bool person, const uint8_t keys[6], uint8_t colour);
+// The language the game's texts are in ("fi" or "en"): the page's touch
+// controls and its own lines follow it.
+void platformTextsLanguage(const char* code);

@@ -32,6 +32,7 @@ int webPagePad(int slot, int32_t* out);
 void webPageWantSound();
 int webPageSoundRate();
 void webPageTouchScreen(int screen);
+void webPageTextsLanguage(const char* code);
 void webPageTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, const char* extraKey);
 void webPageTouchPlayer(int player, int person, const char* keys, int colour);
 int webPageWantsEvents();
@@ -368,6 +369,8 @@ void liveExit(int code) {
 }
 
 // --- Touch controls (platform.h): the page's own script (touch.js) shows them ---
+
+void liveTextsLanguage(const char* code) { webPageTextsLanguage(code); }
 
 void liveTouchScreen(TouchScreen screen) {
     page.menuPick = 0;

@@ -250,6 +250,15 @@ mergeInto(LibraryManager.library, {
   // screen the game shows, a menu's items and selection, and each side's
   // keys. Events come back through webPage.events: key presses as from the
   // keyboard, and kind 4, a tap that moves a menu's bar to an item.
+  // The language of the game's texts: the touch controls' labels and the
+  // page's own lines follow it.
+  webPageTextsLanguage: function(code) {
+    var language = UTF8ToString(code);
+    var touch = window['brummelikastoTouch'];
+    if (touch) touch.language(language);
+    if (window['brummelikastoLanguage']) window['brummelikastoLanguage'](language);
+  },
+
   webPageTouchScreen: function(screen) {
     var touch = window['brummelikastoTouch'];
     if (touch) touch.screen(screen);

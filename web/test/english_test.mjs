@@ -133,7 +133,9 @@ async function walk(page, origin) {
   const switched = Math.max(...(await events()).map((line) => Number(line.split(' ')[0])));
   await choose(7, 800);
   if (!(await drawn('LANGUAGE')) || !(await drawn('ENGLISH'))) fail('the language row did not switch to English');
-  check('KIELI on the extras screen switches every text to English at once');
+  const button = await page.evaluate(() => document.getElementById('fullscreen').textContent);
+  if (button !== 'Full screen') fail(`the page's own button did not follow: "${button}"`);
+  check('KIELI on the extras screen switches every text to English at once, the page\'s buttons too');
 
   // The extras: a player's keys, online play.
   await choose(3);
@@ -189,9 +191,14 @@ async function main() {
     } finally {
       await desktop.close();
     }
-    // On a phone the line shows too, over nothing of the picture.
+    // On a phone the line shows too, over nothing of the picture; with
+    // English kept, the touch controls' labels are English.
     const phone = await open(origin, { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
     try {
+      await phone.page.addInitScript(() => {
+        if (!localStorage.getItem('brummelikasto.settings'))
+          localStorage.setItem('brummelikasto.settings', '[extras]\nlanguage = "en"\n');
+      });
       await phone.page.goto(origin + '/');
       await phone.page.waitForFunction(() => window.Module?.webPage?.running === true, null, { timeout: 20000 });
       await phone.page.waitForTimeout(500);
@@ -199,10 +206,13 @@ async function main() {
         const r = document.getElementById('lang-hint').getBoundingClientRect();
         const p = document.getElementById('screen').getBoundingClientRect();
         return { shown: r.width > 0 && r.height > 0 && r.bottom <= innerHeight + 0.5,
-                 overPicture: r.top < p.bottom && r.bottom > p.top, touch: document.body.classList.contains('touch') };
+                 overPicture: r.top < p.bottom && r.bottom > p.top, touch: document.body.classList.contains('touch'),
+                 labels: window.brummelikastoTouch.texts };
       });
       if (!placed.touch || !placed.shown || placed.overPicture) fail(`the line on a phone: ${JSON.stringify(placed)}`);
       check('on a phone the line shows at the foot, clear of the picture');
+      if (placed.labels !== 'en') fail(`the touch controls' labels are in "${placed.labels}"`);
+      check('with English kept, the touch controls are labelled in English');
     } finally {
       await phone.close();
     }
