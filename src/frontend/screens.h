@@ -32,7 +32,7 @@ void runFinalScore();
 void runExtrasScreen();
 // Player 1's or 2's keys, chosen one by one.
 void runKeysScreen(int player);
-// "IHMINEN", "KONE: HELPPO", "KONE: NORMAALI" or "KONE: VAIKEA".
+// "IHMINEN", "KONE: HELPPO", "KONE: NORMAALI", "KONE: VAIKEA" or "KONE: SOPIVA".
 std::string controllerText(Controller controller);
 
 // Text in a colour over its colour-0 shadow, one pixel right and one down.

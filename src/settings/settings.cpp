@@ -153,7 +153,7 @@ void readPlayers(Reader& r, const toml::table& t, Settings& s) {
                 r.problem(node, "players." + k + " must be a name of up to 8 letters A to Z, Å, Ä, Ö");
         } else if (k == "player1" || k == "player2") {
             const auto v = node.value_exact<std::string>();
-            if (!v || !controllerNamed(*v, s.controller[k == "player1" ? 1 : 2])) r.problem(node, "players." + k + " must be ihminen, kone:helppo, kone:normaali or kone:vaikea");
+            if (!v || !controllerNamed(*v, s.controller[k == "player1" ? 1 : 2])) r.problem(node, "players." + k + " must be ihminen, kone:helppo, kone:normaali, kone:vaikea or kone:sopiva");
         } else {
             r.problem(node, "unknown setting players." + k);
         }
@@ -341,7 +341,7 @@ std::string formatSettings(const Settings& s) {
          "# its own setting.\n\n";
     t += "[options]  # ASETUKSET: VARJOT, MAALIPOTKU, KELLO, TUOMARI, MAILAT\n";
     for (const OptionName& o : optionNames) t += std::string(o.name) + " = " + onOff(s.options.*(o.flag)) + "\n";
-    t += "\n[players]  # names of up to 8 letters; ihminen, kone:helppo, kone:normaali or kone:vaikea\n";
+    t += "\n[players]  # names of up to 8 letters; ihminen, kone:helppo, kone:normaali, kone:vaikea or kone:sopiva\n";
     t += "name1 = " + inQuotes(cp437::toUtf8(s.name[1])) + "\n";
     t += "name2 = " + inQuotes(cp437::toUtf8(s.name[2])) + "\n";
     for (int p = 1; p <= 2; ++p)
