@@ -18,6 +18,8 @@ struct Traits {
     int valueNoise;  // how far it misjudges what a plan is worth
     int missWide;    // in 1000: a shot that goes off wide of the aim
     int maxCarry;    // frames it carries before it shoots whatever the aim
+    int minCarry;    // frames it carries, with room, before it shoots
+    int collectFor;  // frames after a kick-off it collects the ball, not knocks it on
 };
 
 double mixOf(double a, double b, double t) { return a + (b - a) * t; }
@@ -35,11 +37,13 @@ Traits traitsAt(double x) {
     Traits t;
     t.delay = rounded(along(x, {15, 12, 9, 6}));
     t.gap = rounded(along(x, {10, 10, 8, 8}));
-    t.horizon = rounded(along(x, {24, 26, 28, 30}));
-    t.aimNoise = rounded(along(x, {40, 30, 25, 0}));
-    t.valueNoise = rounded(along(x, {3000, 1500, 1000, 0}));
-    t.missWide = rounded(along(x, {900, 500, 400, 0}));
+    t.horizon = rounded(along(x, {24, 26, 30, 30}));
+    t.aimNoise = rounded(along(x, {40, 30, 5, 0}));
+    t.valueNoise = rounded(along(x, {3000, 1500, 50, 0}));
+    t.missWide = rounded(along(x, {900, 500, 20, 0}));
     t.maxCarry = rounded(along(x, {150, 130, 140, 150}));
+    t.minCarry = rounded(along(x, {20, 20, 30, 15}));
+    t.collectFor = rounded(along(x, {120, 120, 120, 0}));
     return t;
 }
 
@@ -75,12 +79,13 @@ MatchWorld thinkingCopy(ComputerPlayer& c, const MatchWorld& w) {
 
 // One simulated frame: the computer's actions, the other side as the
 // computer guesses it plays (the chaser's way: after the ball, catching
-// what it can), the clock standing still.
+// what it can; standing still if it has stood still for a good while), the
+// clock standing still.
 FrameReport simulate(ComputerPlayer& c, MatchWorld& copy, uint8_t actions) {
     FrameInput input;
     input.actions[c.player] = actions;
     Chaser chaser;
-    input.actions[3 - c.player] = chaserActions(chaser, copy, 3 - c.player);
+    if (c.otherStill < 30) input.actions[3 - c.player] = chaserActions(chaser, copy, 3 - c.player);
     input.second = static_cast<uint8_t>(copy.state.lastSecond);
     input.kickOffSeed = copy.random.lastSeed;
     return matchFrame(copy, input);
@@ -121,10 +126,12 @@ bool outOfReach(int me, const MatchWorld& w) {
 // The world as the computer believes it is at `until`: what it saw `delay`
 // frames before `now`, run on with the actions it has held since and will
 // hold until then.
-MatchWorld guessAt(ComputerPlayer& c, uint32_t now, uint32_t until) {
-    const int delay = traitsOf(c).delay;
+MatchWorld guessAt(ComputerPlayer& c, int delay, uint32_t now, uint32_t until) {
     const uint32_t from = now - static_cast<uint32_t>(std::min<int>(delay, static_cast<int>(now)));
-    MatchWorld guess = thinkingCopy(c, c.seen[from % computerMemory]);
+    MatchWorld seen;
+    seen.state = c.seen[from % computerMemory];
+    seen.setup = c.setup;
+    MatchWorld guess = thinkingCopy(c, seen);
     for (uint32_t f = from; f < until; ++f) {
         const uint8_t actions = f < now ? c.did[f % computerMemory] : c.held;
         MatchWorld next = guess;
@@ -292,6 +299,8 @@ int shotValue(ComputerPlayer& c, const MatchWorld& from, uint8_t direction, int 
 void listPlans(ComputerPlayer& c) {
     c.planCount = c.planDone = 0;
     const Traits t = traitsOf(c);
+    // After a kick-off it first collects the ball rather than knock it on.
+    const bool collecting = c.sinceKickOff < t.collectFor;
     for (int sx = -1; sx <= 1; ++sx)
         for (int sy = -1; sy <= 1; ++sy) {
             const uint8_t way = directionBits(sx, sy);
@@ -307,7 +316,7 @@ void listPlans(ComputerPlayer& c) {
             for (uint8_t grab : {uint8_t{0}, action::grab, followAtOnce})
                 for (Then then : {ThenChase, ThenGuard}) {
                     if (grab == followAtOnce && (sx != 0 || sy != 0)) continue;
-                    if (grab == 0 && then == ThenGuard) continue;
+                    if (grab == 0 && (then == ThenGuard || collecting)) continue;
                     if (then == ThenGuard && c.strength < 1.5) continue;
                     c.planKeys[c.planCount] = grab == followAtOnce ? grab : static_cast<uint8_t>(way | grab);
                     c.planThen[c.planCount] = then;
@@ -356,9 +365,11 @@ uint8_t whileCarrying(ComputerPlayer& c) {
         const uint8_t way = c.planKeys[k];
         return static_cast<int>(randomBelow(c.random, 1000)) < t.missWide ? wide(c, way) : way;
     };
-    if (c.planValue[shot] > 50000 && c.planSteps[best] == 0) return shoot(shot);
-    if (c.planValue[best] > 50000) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
     const bool pressed = std::abs(other.x - p.x) < 44 && std::abs(other.y - p.y) < 44;
+    // With room it carries on a while, as a person does, before it shoots.
+    const bool room = !pressed && c.carried < t.minCarry;
+    if (c.planValue[shot] > 50000 && c.planSteps[best] == 0 && !room) return shoot(shot);
+    if (c.planValue[best] > 50000 && !room) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
     if (pressed || c.carried > t.maxCarry) return shoot(shot);
     if (c.carried <= t.gap) c.aimX = static_cast<int16_t>((other.x + 15 < 160 ? 178 : 112) + noise(c.random, t.aimNoise));
     const int ty = me == 1 ? 250 : 150;
@@ -374,20 +385,17 @@ uint8_t decision(ComputerPlayer& c) {
     return c.planKeys[best];
 }
 
-// SOPIVA moves along the scale by what it saw: down while it leads, up while
-// it trails, and a little by which half the play was in, a small step each
-// frame so that no change shows.
-void adapt(ComputerPlayer& c, const MatchWorld& seen) {
+// SOPIVA moves along the scale by what it saw: down while it leads (by a
+// twenty-fifth of a level a second for each goal, up to three), up while it
+// trails (a tenth), and a little by which half the play is in, a small step
+// each frame so that no change shows.
+void adapt(ComputerPlayer& c, const MatchState& seen) {
     const int me = c.player;
-    c.lead = seen.state.score[me] - seen.state.score[3 - me];
-    const int bx = seen.state.ball.y;
-    if (forward(me) * (bx - 200) > 0) ++c.ballAhead;
-    if (c.frame % 60 == 59) {
-        const double pressure = (c.ballAhead - 30) / 30.0;
-        const double step = -0.05 * std::clamp(c.lead, -3, 3) - 0.02 * pressure;
-        c.strength = std::clamp(c.strength + step, 0.0, 3.0);
-        c.ballAhead = 0;
-    }
+    c.lead = seen.score[me] - seen.score[3 - me];
+    const double pressure = forward(me) * (seen.ball.y - 200) > 0 ? 1 : -1;
+    const int lead = std::clamp(c.lead, -3, 3);
+    const double perSecond = (lead > 0 ? -0.04 : -0.1) * lead - 0.02 * pressure;
+    c.strength = std::clamp(c.strength + perSecond / 60, 0.0, 3.0);
 }
 
 }  // namespace
@@ -404,18 +412,24 @@ int computerDelay(const ComputerPlayer& c) { return traitsOf(c).delay; }
 
 uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
     const uint32_t now = c.frame;
-    c.seen[now % computerMemory] = world;
+    c.seen[now % computerMemory] = world.state;
+    if (now == 0) c.setup = world.setup;
     const Traits t = traitsOf(c);
     if (now >= static_cast<uint32_t>(t.delay)) {
         // What the screen showed `delay` frames ago: all it goes by.
-        const MatchWorld& seen = c.seen[(now - static_cast<uint32_t>(t.delay)) % computerMemory];
+        const MatchState& seen = c.seen[(now - static_cast<uint32_t>(t.delay)) % computerMemory];
         if (c.level == ComputerLevel::Suitable) adapt(c, seen);
-        if (holdsBall(seen.state, c.player)) ++c.carried;
+        if (holdsBall(seen, c.player)) ++c.carried;
         else c.carried = 0;
+        ++c.sinceKickOff;
+        if (c.goalSeen && !seen.goalScored) c.sinceKickOff = 0;
+        c.goalSeen = seen.goalScored != 0;
+        const PaddleState& other = seen.paddle[3 - c.player];
+        c.otherStill = other.vx == 0 && other.vy == 0 ? c.otherStill + 1 : 0;
         if (c.changeAt < now) c.changeAt = now + static_cast<uint32_t>(thinkFrames(t));
         if (!c.thinking && c.changeAt - now <= static_cast<uint32_t>(thinkFrames(t))) {
             // Begin to think out the next change, a few frames ahead of it.
-            c.guess = guessAt(c, now, c.changeAt);
+            c.guess = guessAt(c, t.delay, now, c.changeAt);
             c.carrying = holdsBall(c.guess.state, c.player);
             listPlans(c);
             c.thinking = true;

@@ -31,8 +31,10 @@ struct ComputerPlayer {
     Random random;       // its own draws: mistakes and the copies it runs
     uint32_t frame = 0;  // frames seen since the kick-off of this match
     double strength = 2; // on the levels' scale; SOPIVA moves it
-    // What it saw and did in the last frames, by frame number.
-    MatchWorld seen[computerMemory];
+    // What it saw and did in the last frames, by frame number, and what the
+    // match is played with.
+    MatchState seen[computerMemory];
+    MatchSetup setup;
     uint8_t did[computerMemory] = {};
     uint8_t held = 0;       // the actions it holds now
     uint32_t changeAt = 0;  // the frame its next decision takes effect
@@ -47,8 +49,10 @@ struct ComputerPlayer {
     int planValue[computerMaxPlans] = {};
     int carried = 0;     // frames it has seen itself carry the ball
     int16_t aimX = 160;  // where in front of the goal it carries the ball
+    bool goalSeen = false; // the last frame it saw was after a goal
+    int sinceKickOff = 0;  // frames since the last kick-off it saw
+    int otherStill = 0;  // frames it has seen the other paddle stand still
     int lead = 0;        // the score as it last saw it, its goals minus the other's
-    int ballAhead = 0;   // frames of the last second the ball was in the other half
 };
 
 // A computer player for player 1 or 2 at the level; seed starts its

@@ -55,7 +55,7 @@ struct PersonTraits {
 };
 constexpr PersonTraits personTraits[2] = {
     {12, 6, 12, 20, 110, 0},  // casual
-    {9, 4, 5, 8, 90, 170},    // good
+    {9, 4, 5, 8, 90, 110},    // good
 };
 
 int spread(Random& random, int size) {

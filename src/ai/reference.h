@@ -25,7 +25,7 @@
 // The good player sees 9 frames late and changes its keys at most every 4
 // frames; it misses by up to 5 pixels and aims up to 8 pixels off the
 // middle. Carrying, it shoots when the goal is open (the other paddle not
-// between the ball and the mouth) and it is within 170 pixels of the line,
+// between the ball and the mouth) and it is within 110 pixels of the line,
 // and shoots anyway within 90 pixels or after a second and a half.
 #pragma once
 

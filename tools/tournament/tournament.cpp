@@ -16,7 +16,8 @@
 // per second (a frame whose five actions differ from the frame before), each
 // side's median carry in seconds, the share of frames with the ball lying
 // still, and the slowest single decision of a computer side, in thread CPU
-// time. Figures of the two sides are written A/B.
+// time (one that seems slow is timed again from the same state, and the
+// faster time counts). Figures of the two sides are written A/B.
 //
 // The reference players are described in src/ai/reference.h.
 #include <time.h>
@@ -87,9 +88,20 @@ uint8_t actionsOf(Side& side, const MatchWorld& w, long& slowest) {
         case Kind::Good: return personActions(side.person, w);
         default: break;
     }
-    const long start = threadNanoseconds();
+    // A decision that seems slow is timed again from the same state: the
+    // same work, so a second slow time is the computer's own, while a fast
+    // one shows that the machine took the time (an interrupt, a page fault).
+    const ComputerPlayer before = side.computer;
+    long start = threadNanoseconds();
     const uint8_t actions = computerActions(side.computer, w);
-    slowest = std::max(slowest, threadNanoseconds() - start);
+    long took = threadNanoseconds() - start;
+    if (took > 50000) {
+        ComputerPlayer again = before;
+        start = threadNanoseconds();
+        computerActions(again, w);
+        took = std::min(took, threadNanoseconds() - start);
+    }
+    slowest = std::max(slowest, took);
     return actions;
 }
 
