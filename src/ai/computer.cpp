@@ -385,16 +385,16 @@ uint8_t decision(ComputerPlayer& c) {
     return c.planKeys[best];
 }
 
-// SOPIVA moves along the scale by what it saw: down while it leads (by a
-// twenty-fifth of a level a second for each goal, up to three), up while it
-// trails (a tenth), and a little by which half the play is in, a small step
-// each frame so that no change shows.
+// SOPIVA moves along the scale by what it saw: down while it leads (by
+// 0.08 of a level a second for each goal, up to three), up while it trails
+// (0.2), and a little by which half the play is in, a small step each frame
+// so that no change shows.
 void adapt(ComputerPlayer& c, const MatchState& seen) {
     const int me = c.player;
     c.lead = seen.score[me] - seen.score[3 - me];
     const double pressure = forward(me) * (seen.ball.y - 200) > 0 ? 1 : -1;
     const int lead = std::clamp(c.lead, -3, 3);
-    const double perSecond = (lead > 0 ? -0.04 : -0.1) * lead - 0.02 * pressure;
+    const double perSecond = (lead > 0 ? -0.08 : -0.2) * lead - 0.02 * pressure;
     c.strength = std::clamp(c.strength + perSecond / 60, 0.0, 3.0);
 }
 
