@@ -150,6 +150,7 @@ constexpr Translation english[] = {
     {"KONE: HELPPO"_cp437, "CPU: EASY"sv},
     {"KONE: NORMAALI"_cp437, "CPU: NORMAL"sv},
     {"KONE: VAIKEA"_cp437, "CPU: HARD"sv},
+    {"KONE: SOPIVA"_cp437, "CPU: EVEN"sv},
     {"NÄPPÄIMET: PELAAJA *"_cp437, "KEYS: PLAYER *"sv},
     {"PAINETUT NÄPPÄIMET"_cp437, "KEYS HELD"sv},
     {"YLÖS"_cp437, "UP"sv},

@@ -161,15 +161,28 @@ MatchOutcome endMatch(MatchOutcome outcome) {
     return outcome;
 }
 
+// The computer's own generator is seeded from a sequence of its own, apart
+// from the kick-off seeds (the time of day), so that nothing it draws tells
+// it how the match's draws will go. Its matches are kept as the keys it
+// pressed, so a replay needs none of its draws.
+uint32_t computerSeed() {
+    static Random seeds = [] {
+        Random r;
+        seedRandom(r, 0x4B4F4E45u);
+        return r;
+    }();
+    return randomBelow(seeds, 0xFFFFFFFFu);
+}
+
 // Each side's source: the replay being played back, or the computer or the
 // keys as chosen.
-void chooseSources(uint32_t seed) {
+void chooseSources() {
     for (int p = 1; p <= 2; ++p) {
         if (playing()) {
             loop.source[p] = InputSource::Replay;
         } else if (playerController[p] != Controller::Person) {
             loop.source[p] = InputSource::Computer;
-            computerBegin(loop.computer[p], p, static_cast<ComputerLevel>(playerController[p]), seed + static_cast<uint32_t>(p));
+            computerBegin(loop.computer[p], p, static_cast<ComputerLevel>(playerController[p]), computerSeed());
         } else {
             loop.source[p] = InputSource::Keys;
         }
@@ -205,7 +218,7 @@ MatchOutcome runMatch() {
         playbackBegin(loop.playback, *loop.replay);
         seed = playbackSeed(loop.playback);
     }
-    chooseSources(seed);
+    chooseSources();
     markThePerson();
     const FrameReport start = startMatch(matchWorld, seed);
     if (playing()) playbackFollow(loop.playback, start);

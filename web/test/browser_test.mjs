@@ -411,7 +411,7 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
     try { return FS.readFile('/settings/settings.toml', { encoding: 'utf8' }); } catch (e) { return ''; }
   });
   const phone = touchCase.people.length === 1;
-  if (phone !== settings.includes('player2 = "kone:normaali"'))
+  if (phone !== settings.includes('player2 = "kone:sopiva"'))
     fail(`${name}: player 2 is not ${phone ? 'the computer' : 'a person'} on a first visit: ${settings}`);
   check(`${name}: by touch through the greeting to the main menu; controls beside the picture (${menuState.controls.length}), player 2 ${phone ? 'the computer' : 'a person'}`);
 
