@@ -1,4 +1,4 @@
-// The link of an online match in the browser (net_link.h): WebRTC data
+// The link of an online match in the browser (net/link.h): WebRTC data
 // channels opened through the signalling service, all of it in the page's
 // web/net.js (window.brummelikastoNet). These calls only ask the page and
 // copy what it hands over; none of them sleeps, so none of them can be
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/net_link.h"
+#include "net/link.h"
 
 namespace {
 
