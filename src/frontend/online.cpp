@@ -121,13 +121,53 @@ std::string_view refusalText(NetRefusal r) {
     return "YHTEYS EPÄONNISTUI."_cp437;
 }
 
-// The link could not be made. In the browser the players meet through the
-// signalling service, which a page played offline cannot reach: it says so.
+// What the player is told of each kind of failure: the first line, and one
+// or two more. In the browser the players meet through the signalling
+// service, which a page played offline cannot reach.
+struct FailureText {
+    LinkFailure failure;
+    std::string_view line1;
+    std::string_view line2;
+    std::string_view line3;
+};
+
+constexpr FailureText failureTexts[] = {
+    {LinkFailure::Unreachable, "PALVELIMEEN EI SAADA YHTEYTTÄ."_cp437,
+     "VERKKOPELI TARVITSEE VERKKOYHTEYDEN."_cp437, ""},
+    {LinkFailure::UnknownRoom, "HUONETTA EI LÖYDY."_cp437, "KOODI ON VÄÄRÄ TAI VANHENTUNUT."_cp437, ""},
+    {LinkFailure::RoomFull, "HUONEESSA ON JO TOINEN PELAAJA."_cp437, "PYYDÄ ISÄNNÄLTÄ UUSI KOODI."_cp437, ""},
+    {LinkFailure::NoPath, "PELAAJAT EIVÄT TAVOITA TOISIAAN."_cp437, "SUORA YHTEYS EI ONNISTU:"_cp437,
+     "TARVITAAN TURN-PALVELIN."_cp437},
+    {LinkFailure::OtherLeft, "TOINEN PELAAJA LÄHTI."_cp437, "", ""},
+    {LinkFailure::Busy, "PALVELIN ON KIIREINEN."_cp437, "YRITÄ HETKEN PÄÄSTÄ UUDELLEEN."_cp437, ""},
+};
+
+// A message box over the online title picture, without what stood before.
+void tellOverTitle(std::string_view line1, std::string_view line2 = "", std::string_view line3 = "") {
+    drawTitleScreen();
+    tellAndWait(line1, line2, line3);
+}
+
+// The link could not be made.
 void tellConnectionFailed() {
+    const LinkFailure failure = linkFailure();
+    for (const FailureText& t : failureTexts)
+        if (t.failure == failure) return tellOverTitle(t.line1, t.line2, t.line3);
     if (linkUsesRooms())
-        tellAndWait("YHTEYS EPÄONNISTUI."_cp437, "VERKKOPELI TARVITSEE VERKKOYHTEYDEN."_cp437);
+        tellOverTitle("YHTEYS EPÄONNISTUI."_cp437, "VERKKOPELI TARVITSEE VERKKOYHTEYDEN."_cp437);
     else
-        tellAndWait("YHTEYS EPÄONNISTUI."_cp437);
+        tellOverTitle("YHTEYS EPÄONNISTUI."_cp437);
+}
+
+// A link that was open is lost: the second line says how, when known.
+void tellLinkLost() {
+    const LinkFailure failure = linkFailure();
+    if (failure == LinkFailure::OtherLeft)
+        tellOverTitle("YHTEYS KATKESI"_cp437, "TOINEN PELAAJA SULKI PELIN."_cp437);
+    else if (failure == LinkFailure::Silent)
+        tellOverTitle("YHTEYS KATKESI"_cp437, "TOINEN PELAAJA EI VASTAA."_cp437);
+    else
+        tellOverTitle("YHTEYS KATKESI"_cp437);
 }
 
 // Why the online game ended before or after the match, on the screen.
@@ -140,11 +180,11 @@ void tellWhyGone() {
              : peer.heard.left  ? "online: the other side left"
                           : "online: the connection was lost (" + linkError() + ")");
     if (peer.heard.refused)
-        tellAndWait("PELI EI ONNISTU:"_cp437, refusalText(peer.heard.refusal));
+        tellOverTitle("PELI EI ONNISTU:"_cp437, refusalText(peer.heard.refusal));
     else if (peer.heard.left)
-        tellAndWait("TOINEN PELAAJA LÄHTI."_cp437);
+        tellOverTitle("TOINEN PELAAJA LÄHTI."_cp437);
     else
-        tellAndWait("YHTEYS KATKESI"_cp437);
+        tellLinkLost();
 }
 
 // Until the link is open: the host waits for a player, the guest for the
@@ -398,9 +438,8 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
             tellAndWait("TOINEN PELAAJA LÄHTI PELISTÄ."_cp437);
             break;
         case OnlineEnd::Lost:
-            logError("online: the connection was lost");
-            drawTitleScreen();
-            tellAndWait("YHTEYS KATKESI"_cp437);
+            logError("online: the connection was lost (" + linkError() + ")");
+            tellLinkLost();
             break;
         case OnlineEnd::Desync:
             saveDesyncReport(match, hosting);
@@ -529,7 +568,6 @@ void playOnline(bool hosting, int port, const std::string& where) {
                                 : linkJoin(where, linkSettings(), error);
     if (!opened) {
         logError("online: " + error);
-        drawTitleScreen();
         tellConnectionFailed();
         fadeToBlack();
         return;

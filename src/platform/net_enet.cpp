@@ -368,6 +368,8 @@ LinkState linkState() { return theLink.state; }
 
 std::string linkError() { return theLink.error; }
 
+LinkFailure linkFailure() { return LinkFailure::None; }
+
 std::string linkRoomCode() { return {}; }
 
 bool linkSend(LinkChannel channel, const uint8_t* data, std::size_t size) {
