@@ -17,7 +17,8 @@
 //   .roomFromAddress()  the code of a page opened as ...#room=CODE, else ''
 //   .path()      the last open link's way: {local, remote} candidate types
 //                ('host', 'srflx', 'prflx' or 'relay') once measured, and
-//                connectMs from asking the service to both channels open
+//                connectMs from the guest's arrival (host) or its asking to
+//                join (guest) to both channels open
 //   .shareAddress()     the host's page address with #room=CODE, else ''
 //
 // settings: {signalling: 'ws://host:port/' or '' for the page's own host on
@@ -227,6 +228,7 @@
     case 'guest':
       if (host && record.state === State.waiting && record.code) {
         record.state = State.connecting;
+        record.begunAt = now();
         showInvite('');
         openPeer(record);
         queue(record, function() {

@@ -88,8 +88,8 @@ BAD_MESSAGES_CLOSE = 5     # this many dropped messages close the socket
 # so many seconds), and code tries of all addresses together per second.
 ROOMS_BURST = 6
 ROOM_EVERY_SECONDS = 20
-JOINS_BURST = 6
-JOIN_EVERY_SECONDS = 10
+JOINS_BURST = 20
+JOIN_EVERY_SECONDS = 5
 JOINS_PER_SECOND_ALL = 100
 ADDRESS_KEPT_SECONDS = 3600    # a quiet address's buckets are forgotten after this
 
