@@ -15,7 +15,11 @@
 # the UDP ports coturn relays on (default 49160-49359), TURN_HOST=NAME the
 # server's name as the pages reach it (default: the name the page used),
 # TURN_EXTERNAL_IP=PUBLIC[/PRIVATE] the public address of a server behind
-# 1:1 NAT (as on many cloud hosts), TURN=0 no coturn at all.
+# 1:1 NAT (as on many cloud hosts), TURN_BIND=ADDRESS coturn's own address
+# (default BIND; 0.0.0.0 behind a TLS proxy), TURN=0 no coturn at all.
+# PROXY=1: the page and the signalling service sit behind a TLS proxy on
+# this machine (README, Online play: on a server), which names each
+# player's address in X-Real-IP.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
@@ -29,6 +33,7 @@ port=${1:-8000}
 bind=${BIND:-127.0.0.1}
 site=${SITE:-build-web/site}
 turn_port=${TURN_PORT:-3478}
+turn_bind=${TURN_BIND:-$bind}
 relay_ports=${TURN_RELAY_PORTS:-49160-49359}
 if [ ! -f "$site/index.html" ]; then
     echo "error: no page in $site: run ./web/build.sh first" >&2
@@ -49,7 +54,7 @@ stop() {
 trap 'stop; exit 0' INT TERM
 trap stop EXIT
 
-turn_options=()
+signalling_options=()
 if [ "$turn" = 1 ]; then
     case $relay_ports in
         [0-9]*-[0-9]*) ;;
@@ -60,9 +65,9 @@ if [ "$turn" = 1 ]; then
     (umask 077; head -c 32 /dev/urandom | base64 >"$private/secret")
     {
         echo "listening-port=$turn_port"
-        if [ "$bind" != 0.0.0.0 ] && [ "$bind" != :: ]; then
-            echo "listening-ip=$bind"
-            echo "relay-ip=$bind"
+        if [ "$turn_bind" != 0.0.0.0 ] && [ "$turn_bind" != :: ]; then
+            echo "listening-ip=$turn_bind"
+            echo "relay-ip=$turn_bind"
         fi
         [ -n "${TURN_EXTERNAL_IP:-}" ] && echo "external-ip=$TURN_EXTERNAL_IP"
         echo "min-port=${relay_ports%-*}"
@@ -94,11 +99,12 @@ if [ "$turn" = 1 ]; then
     chmod 600 "$private/turnserver.conf"
     turnserver -c "$private/turnserver.conf" >"$private/turnserver.log" 2>&1 &
     servers+=($!)
-    turn_options=(--turn-secret-file "$private/secret" --turn-port "$turn_port")
-    [ -n "${TURN_HOST:-}" ] && turn_options+=(--turn-host "$TURN_HOST")
+    signalling_options=(--turn-secret-file "$private/secret" --turn-port "$turn_port")
+    [ -n "${TURN_HOST:-}" ] && signalling_options+=(--turn-host "$TURN_HOST")
 fi
 
-"$python" web/signalling.py --bind "$bind" "${turn_options[@]}" "$((port + 1))" &
+[ "${PROXY:-0}" = 1 ] && signalling_options+=(--behind-proxy)
+"$python" web/signalling.py --bind "$bind" "${signalling_options[@]}" "$((port + 1))" &
 servers+=($!)
 python3 - "$port" "$site" "$bind" <<'PY' &
 import functools, http.server, sys

@@ -86,8 +86,8 @@ BAD_MESSAGES_CLOSE = 5     # this many dropped messages close the socket
 
 # Over time, per address: rooms made and codes tried (burst, then one per
 # so many seconds), and code tries of all addresses together per second.
-ROOMS_BURST = 6
-ROOM_EVERY_SECONDS = 20
+ROOMS_BURST = 12
+ROOM_EVERY_SECONDS = 10
 JOINS_BURST = 20
 JOIN_EVERY_SECONDS = 5
 JOINS_PER_SECOND_ALL = 100
@@ -181,6 +181,7 @@ class Limits:
         self.rooms_burst = args.rooms_burst
         self.joins_burst = args.joins_burst
         self.joins_per_second = args.joins_per_second
+        self.behind_proxy = args.behind_proxy
 
 
 class Bucket:
@@ -349,8 +350,20 @@ class Service:
                 asyncio.ensure_future(send(player, {"type": "error", "reason": "expired"}))
         self.forget(room, (1000, "expired"))
 
+    def address_of(self, socket):
+        """Whom the socket counts for: its address, or behind a TLS proxy on
+        this machine the address the proxy names (X-Real-IP)."""
+        address = socket.remote_address[0] if socket.remote_address else ""
+        if self.limits.behind_proxy and address in ("127.0.0.1", "::1"):
+            named = socket.request_headers.get("X-Real-IP", "")
+            try:
+                address = str(ipaddress.ip_address(named.strip()))
+            except ValueError:
+                pass
+        return address_key(address)
+
     async def handle(self, socket):
-        address = address_key(socket.remote_address[0]) if socket.remote_address else ""
+        address = self.address_of(socket)
         if (sum(self.connections.values()) >= self.limits.connections or
                 self.connections.get(address, 0) >= self.limits.connections_per_address):
             self.counts["refused"] += 1
@@ -492,6 +505,9 @@ def parse_arguments(argv):
                         help="codes tried per second by all addresses together")
     parser.add_argument("--max-rooms", type=int, default=20000)
     parser.add_argument("--max-connections", type=int, default=40000)
+    parser.add_argument("--behind-proxy", action="store_true",
+                        help="connections from this machine come through a TLS proxy that names the player's "
+                             "address in X-Real-IP (as the README's nginx recipe does)")
     parser.add_argument("--turn-secret-file", help="the shared secret of the TURN server (coturn static-auth-secret)")
     parser.add_argument("--turn-port", type=int, default=3478)
     parser.add_argument("--turn-host", default="",

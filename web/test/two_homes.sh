@@ -123,8 +123,10 @@ for mode in keep random; do
     # Nothing left of the last round's mappings.
     for r in "$ra" "$rb"; do inns "$r" conntrack -F >/dev/null 2>&1 || true; done
     (cd web/test && CHROMIUM_HOME_A="$work/chromium-$ha" CHROMIUM_HOME_B="$work/chromium-$hb" \
-        timeout -k 5 150 node two_homes.mjs "http://198.51.100.1:8000/" "$mode") || { status=1; break; }
+        timeout -k 5 150 node two_homes.mjs "http://198.51.100.1:8000/" "$mode") | tee -a "$work/rounds.log" ||
+        { status=1; break; }
 done
+[ "$status" -eq 0 ] && echo "two homes test passed: $(grep -c '^ok' "$work/rounds.log") checks"
 if [ "$status" -ne 0 ]; then
     echo "--- the server's log:"
     grep -v '"GET /' "$work/serve.log" | tail -n 20
