@@ -35,7 +35,7 @@
   var State = { closed: 0, waiting: 1, connecting: 2, open: 3, lost: 4, failed: 5 };
   // As net/link.h LinkFailure.
   var Failure = { none: 0, unreachable: 1, unknownRoom: 2, roomFull: 3, noPath: 4, otherLeft: 5, silent: 6,
-                  busy: 7 };
+                  busy: 7, expired: 8 };
   var maxIceServers = 8;
   var maxDatagram = 1200;
   var maxWaiting = 4096;
@@ -276,7 +276,7 @@
       if (message.reason === 'unknown-room') fail(record, 'unknown or expired room code', Failure.unknownRoom);
       else if (message.reason === 'room-full') fail(record, 'the room already has its guest', Failure.roomFull);
       else if (message.reason === 'expired')
-        fail(record, 'the room expired before anyone joined', Failure.unknownRoom);
+        fail(record, 'the room expired before anyone joined', Failure.expired);
       else if (message.reason === 'busy') fail(record, 'the signalling service is busy', Failure.busy);
       else if (message.reason === 'slow-down')
         fail(record, 'too many rooms or codes from this address: wait a minute', Failure.busy);

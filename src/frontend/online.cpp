@@ -140,6 +140,7 @@ constexpr FailureText failureTexts[] = {
      "TARVITAAN TURN-PALVELIN."_cp437},
     {LinkFailure::OtherLeft, "TOINEN PELAAJA LÄHTI."_cp437, "", ""},
     {LinkFailure::Busy, "PALVELIN ON KIIREINEN."_cp437, "YRITÄ HETKEN PÄÄSTÄ UUDELLEEN."_cp437, ""},
+    {LinkFailure::Expired, "HUONE VANHENTUI."_cp437, "KUKAAN EI LIITTYNYT AJOISSA."_cp437, ""},
 };
 
 // A message box over the online title picture, without what stood before.

@@ -38,6 +38,7 @@ enum class LinkFailure : uint8_t {
     OtherLeft,    // the other player left or closed the page
     Silent,       // the other side went silent past the time-out
     Busy,         // the signalling service refused: too busy, or too many tries from here
+    Expired,      // hosting: nobody joined the room in its time
 };
 
 constexpr std::size_t linkMaxDatagram = 1200;

@@ -157,7 +157,7 @@ std::string linkError() { return pageText(0); }
 
 LinkFailure linkFailure() {
     const int failure = webNetFailure();
-    if (failure < 0 || failure > static_cast<int>(LinkFailure::Busy)) return LinkFailure::None;
+    if (failure < 0 || failure > static_cast<int>(LinkFailure::Expired)) return LinkFailure::None;
     return static_cast<LinkFailure>(failure);
 }
 

@@ -510,6 +510,41 @@ export async function playMatch(browser, address, guestBrowser = browser, playMs
   return { problems, paths };
 }
 
+// The game's own word on a page closed in the shop: the host's page shows
+// its message box within a second, and says why on its console.
+async function closedInTheShop(browser, address) {
+  const said = [];
+  const problems = [];
+  const host = await openPage(browser, address, problems, 'host', watchScreens);
+  host.on('console', (message) => said.push(message.text()));
+  await greet(host, 'host');
+  await menuOf(host, 'the main menu', 5);
+  await tap(host, 'F1');
+  await menuOf(host, 'the extras screen', 8);
+  for (let row = 2; row <= 7; ++row) await menuDown(host, `the extras screen's row ${row}`);
+  await tap(host, 'Enter');
+  await menuOf(host, 'the online screen', 3);
+  await tap(host, 'Enter');
+  await until(host, 'a room code from the menus', () => brummelikastoNet.roomCode() !== '');
+  const guest = await openPage(browser, await host.evaluate(() => brummelikastoNet.shareAddress()), problems,
+                               'guest', watchScreens);
+  await greet(guest, 'guest');
+  for (const page of [host, guest]) await screenAfter(page, 'the shop', Screen.browse, 0, 20000);
+  const shown = await screensSeen(host);
+  const since = Date.now();
+  await guest.close({ runBeforeUnload: false });
+  await screenAfter(host, "the host's message box", Screen.confirmKey, shown, 1000);
+  const ms = Date.now() - since;
+  await host.waitForTimeout(100);
+  if (!said.some((line) => line.includes('online: the connection was lost (the other player closed the link)')))
+    fail(`the host did not say why: ${said.slice(-5).join(' | ')}`);
+  check(`the guest's page closed in the shop: the host's game tells it within ${ms} ms`);
+  await host.context().close();
+  await guest.context().close();
+  // That line itself goes to the console as an error.
+  return problems.filter((text) => !text.includes('online: the connection was lost'));
+}
+
 async function main() {
   const address = process.argv[2];
   if (!address) fail('usage: node webrtc_netns.mjs http://127.0.0.1:PORT/');
@@ -525,6 +560,7 @@ async function main() {
     await refusals(guest, code);
     await pageGone(browser, address, problems);
     await beforeTheLink(browser, address, problems);
+    problems.push(...(await closedInTheShop(browser, address)));
     problems.push(...(await playMatch(browser, address)).problems);
   } finally {
     await browser.close();
