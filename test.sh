@@ -98,6 +98,18 @@ if quietly "web page build" ./web/build.sh &&
         cat "$log"
     fi
 
+    # The page in English, every screen walked by a player who reads no Finnish.
+    start=$SECONDS
+    if (cd web/test && timeout 240 node english_test.mjs ../../build-web/site) >"$log" 2>&1; then
+        n=$(sed -n 's/^english test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
+        passed=$((passed + ${n:-0}))
+        echo "web page in English: ${n:-0} checks passed ($((SECONDS - start))s)"
+    else
+        failed=$((failed + 1))
+        echo "web page in English: FAILED"
+        cat "$log"
+    fi
+
     # In network namespaces of the tests' own: two pages linked over WebRTC,
     # two homes behind NATs meeting through the page's server (STUN, TURN),
     # and the TLS recipe of the README; 77: no namespace can be made here,

@@ -2,11 +2,13 @@
 // screen over whatever it shows. Nothing behind them is saved.
 #include "dialogs/dialogs.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
 #include "assets/font.h"
 #include "audio/mixer.h"
+#include "common/language.h"
 #include "common/random.h"
 #include "common/rounding.h"
 #include "input/keyboard.h"
@@ -45,6 +47,9 @@ int screenPixel(int x, int y) {
 // The panel in signed coordinates, so a box that reaches past the screen's
 // edge is drawn in its visible part only.
 void panel(int x1, int y1, int x2, int y2) {
+    if (platformLoggingTexts())
+        platformLogEvent("- panel " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+                         std::to_string(y2));
     for (int y = y1; y <= y2; ++y)
         for (int x = x1; x <= x2; ++x) plot(x, y, fillColour);
     for (int x = x1 - 1; x <= x2; ++x) {
@@ -100,6 +105,8 @@ void boxLine(int x, int y, std::string_view text) {
 void drawPanel(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) { panel(x1, y1, x2, y2); }
 
 int messageBoxLineWidth(std::string_view line) {
+    std::string scratch;
+    line = inLanguage(line, scratch);
     if (line.size() > 60) line = line.substr(0, 60);
     int sum = 0;
     int width = unknownFirstWidth;
@@ -117,7 +124,10 @@ void showMessageBox(std::string_view line1, std::string_view line2, std::string_
 }
 
 void drawMessageBox(std::string_view line1, std::string_view line2, std::string_view line3) {
-    const int w = messageBoxLineWidth(line1);
+    // As wide as its widest line: the game's own boxes have the first line
+    // widest, and a longer second line (a message of online play, say)
+    // stays inside.
+    const int w = std::max({messageBoxLineWidth(line1), messageBoxLineWidth(line2), messageBoxLineWidth(line3)});
     const int extra = !line3.empty() ? 2 : !line2.empty() ? 1 : 0;
     const int boxWidth = w + 20;
     const int boxHeight = 12 * extra + 17;

@@ -1,8 +1,12 @@
 // The program's main line: start-up, the greeting, the main menu and the
 // exit sequence.
+#include <string>
+#include <vector>
+
 #include "assets/font.h"
 #include "assets/sprites.h"
 #include "common/cp437.h"
+#include "common/language.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
 #include "input/keyboard.h"
@@ -32,6 +36,50 @@ void showLogoAndGreeting() {
     showMessageBox("NIIN.. JA PELIKAVERI SIINÄ KONEEN"_cp437, "VIERELLÄ SILLÄ TÄMÄ ON AITO"_cp437,
                    "KAKSINPELI!"_cp437);
     platformWait(500);
+}
+
+// The lines of the settings file that were skipped, as the box lists
+// them: "6, 9-11 JA 18", as many as fit in width.
+std::string skippedLines(const std::vector<SettingsProblem>& problems, int width, int& count) {
+    std::vector<std::string> items;
+    for (const SettingsProblem& p : problems) {
+        std::string item = std::to_string(p.line);
+        if (p.lastLine > p.line) item += "-" + std::to_string(p.lastLine);
+        if (items.empty() || items.back() != item) items.push_back(item);
+    }
+    count = static_cast<int>(items.size());
+    for (std::size_t shown = items.size(); shown > 0; --shown) {
+        std::string list;
+        for (std::size_t i = 0; i < shown; ++i) {
+            if (i > 0) list += i + 1 == shown && shown == items.size() ? " JA " : ", ";
+            list += items[i];
+        }
+        if (shown < items.size()) list += " YM.";
+        const std::string line = (count == 1 ? "RIVI " : "RIVIT ") + list + " OHITETTIIN.";
+        if (messageBoxLineWidth(line) <= width || shown == 1) return line;
+    }
+    return "";
+}
+
+// What the settings file could not give, told once after the greeting in
+// the game's own box (the console has the reasons): a player who started the
+// game from the desktop sees no console.
+void tellSettingsProblems() {
+    const std::vector<SettingsProblem>& problems = keptSettingsProblems();
+    if (problems.empty()) return;
+    // The key that closed the greeting must not close this box unread.
+    while (keyDown(scan::esc) || keyDown(scan::space) || keyDown(scan::enter)) platformPoll();
+    clearScreen();
+    if (problems.front().line == 0) {
+        // The first line is the widest: the box takes its width.
+        showMessageBox("ASETUSTIEDOSTOA EI VOITU LUKEA,"_cp437, "JOTEN PELI KÄYTTÄÄ OLETUKSIA."_cp437, "");
+    } else {
+        const std::string_view first = "ASETUSTIEDOSTOA EI VOITU LUKEA KOKONAAN:"_cp437;
+        int count = 0;
+        const std::string lines = skippedLines(problems, messageBoxLineWidth(first), count);
+        showMessageBox(first, lines, count == 1 ? "SILLE KÄYTETÄÄN OLETUSTA."_cp437 : "NIILLE KÄYTETÄÄN OLETUKSIA."_cp437);
+    }
+    platformWait(300);
 }
 
 void drawTitle() {
@@ -92,6 +140,7 @@ void startUp() {
 void runGame() {
     startUp();
     showLogoAndGreeting();
+    tellSettingsProblems();
     runPendingOnline();
     for (;;) {
         loadPictureOrStop("kauppa.pcx", Page::Screen);
@@ -110,10 +159,10 @@ void runGame() {
                 runOptionsMenu();
                 break;
             case RulesItem:
-                showPictureUntilConfirmed("ohjeet.pcx");
+                showPictureUntilConfirmed(language == Language::English ? "ohjeet-en.pcx" : "ohjeet.pcx");
                 break;
             case CreditsItem:
-                showPictureUntilConfirmed("credits.pcx");
+                showPictureUntilConfirmed(language == Language::English ? "credits-en.pcx" : "credits.pcx");
                 break;
             case QuitItem:
                 // Shown over the main menu; never quitting goes back without a fade.

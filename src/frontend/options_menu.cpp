@@ -3,6 +3,7 @@
 
 #include "assets/font.h"
 #include "common/cp437.h"
+#include "common/language.h"
 #include "common/key_codes.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
@@ -60,7 +61,12 @@ void runSpriteOptionsMenu() {
 void runNameEntry() {
     for (int player = 1; player <= 2; ++player) {
         platformWait(500);
+        // The game's own name is edited on as the player reads it.
         std::string text = playerName[player];
+        if (text == "PELAAJA1" || text == "PELAAJA2") {
+            std::string scratch;
+            text = std::string(inLanguage(text, scratch));
+        }
         bool changed = false;
         fillScreen(125, 139, 193, 150, 19);
         drawText(135, 141, player == 1 ? "PELAAJA1"_cp437 : "PELAAJA2"_cp437, 15, Page::Screen);

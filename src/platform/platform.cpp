@@ -143,6 +143,8 @@ void platformSetKeyHandler(KeyByteHandler handler) { platformShared.keyHandler =
 
 bool platformLoggingEvents() { return platformShared.live ? liveLoggingEvents() : headlessLoggingEvents(); }
 
+bool platformLoggingTexts() { return platformShared.config.logTexts && platformLoggingEvents(); }
+
 void platformLogEvent(std::string_view what) {
     if (platformShared.live)
         liveLogEvent(what);

@@ -27,6 +27,7 @@ struct PlatformConfig {
     std::string soundOutPath;  // headless: the mix of the whole run as a WAV file
     std::string eventLogPath;  // headless: platformLogEvent lines with their virtual time
     bool realTime = false;     // headless: virtual time keeps to the machine's clock (--real-time)
+    bool logTexts = false;     // the event log also notes each text drawn (--log-texts; the page: #texts)
 };
 
 // Starts the chosen backend. On failure returns false with a one-line reason.
@@ -74,6 +75,9 @@ void platformSetMatchFrameSink(MatchFrameSink sink);
 // time in microseconds; elsewhere nothing.
 bool platformLoggingEvents();
 void platformLogEvent(std::string_view what);
+// The event log also notes every text drawn, where and how wide, for the
+// tests that check what a player reads.
+bool platformLoggingTexts();
 
 // Called when the user closes the window or a headless script ends; it runs
 // the game's restoring steps and ends the program.

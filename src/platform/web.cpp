@@ -35,6 +35,7 @@ void webPageTouchScreen(int screen);
 void webPageTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, const char* extraKey);
 void webPageTouchPlayer(int player, int person, const char* keys, int colour);
 int webPageWantsEvents();
+int webPageWantsTexts();
 void webPageLogEvent(double ms, const char* line);
 }
 
@@ -251,6 +252,7 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
     page.soundWanted = config.sound;
     if (config.sound) webPageWantSound();
     page.loggingEvents = webPageWantsEvents() != 0;
+    if (page.loggingEvents && webPageWantsTexts()) platformShared.config.logTexts = true;
     page.running = true;
     page.startMs = nowMs();
     page.lastActivityMs = page.startMs;

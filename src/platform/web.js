@@ -221,6 +221,12 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
+  // With "texts" in the fragment too (#events&texts), the event log also
+  // notes every text the game draws.
+  webPageWantsTexts: function() {
+    return /(?:^#|&)texts(?:&|$)/.test(location.hash) ? 1 : 0;
+  },
+
   webPageLogEvent: function(ms, line) {
     var lines = window['brummelikastoEvents'];
     if (!Array.isArray(lines)) return;

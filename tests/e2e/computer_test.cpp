@@ -83,9 +83,10 @@ TEST(Computer, ChosenOnTheExtrasScreenItTakesAPaddleAndScores) {
         EXPECT_TRUE(e2e::textAt(extras, 25, 92, std::string("NÄPPÄIMET 1"_cp437), 248));
         EXPECT_TRUE(e2e::textAt(extras, 25, 112, "NUOLET", 248));
         EXPECT_TRUE(e2e::textAt(extras, 25, 122, std::string("ÄÄNET"_cp437), 248));
-        EXPECT_TRUE(e2e::textAt(extras, 25, 132, "VERKKOPELI", 248));
-        EXPECT_TRUE(e2e::textAt(extras, 25, 142, "POIS", 248));
-        EXPECT_EQ(e2e::panelRingMismatches(extras, 20, 70, 170, 151), 0);
+        EXPECT_TRUE(e2e::textAt(extras, 25, 132, "KIELI", 248));
+        EXPECT_TRUE(e2e::textAt(extras, 25, 142, "VERKKOPELI", 248));
+        EXPECT_TRUE(e2e::textAt(extras, 25, 152, "POIS", 248));
+        EXPECT_EQ(e2e::panelRingMismatches(extras, 20, 70, 170, 161), 0);
         const Shot hard = run.shot("extras_hard.png");
         ASSERT_TRUE(hard.ok);
         const std::string value = "KONE: VAIKEA";

@@ -190,7 +190,7 @@ TEST(Sound, TheVolumeOnTheExtrasScreenTurnsItOff) {
     const e2e::Shot volume = run.shot("volume.png"), off = run.shot("off.png"), quiet = run.shot("quiet.png");
     ASSERT_TRUE(volume.ok && off.ok && quiet.ok);
     EXPECT_TRUE(e2e::textAt(volume, 25, 122, "ÄÄNET"_cp437, 248));
-    EXPECT_TRUE(e2e::textAt(volume, 25, 142, "POIS", 248));
+    EXPECT_TRUE(e2e::textAt(volume, 25, 152, "POIS", 248));
     const auto valueAt = [](const e2e::Shot& shot, const std::string& text, uint8_t colour) {
         return e2e::textAt(shot, 245 - (e2e::measuredWidth(text) + 1) / 2, 122, text, colour) ||
                e2e::textAt(shot, 245 - e2e::measuredWidth(text) / 2, 122, text, colour);

@@ -402,6 +402,34 @@ INSTANTIATE_TEST_SUITE_P(StartUpFiles, MissingDataFile,
                              return name;
                          });
 
+// A --data folder that is not there (a typo) is named as missing before
+// anything starts, not as its first file missing.
+TEST(StartUp, ADataFolderThatIsMissingIsToldSo) {
+    const std::string dir = e2e::makeTempDir("brummelikasto-data");
+    ASSERT_TRUE(e2e::writeTextFile(dir + "/file", "x"));
+    struct Case {
+        std::string folder;
+        std::string says;
+    };
+    const Case cases[] = {
+        {dir + "/missing", "--data " + dir + "/missing: the data folder is missing\n"},
+        {dir + "/file", "--data " + dir + "/file: not a folder\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Script s;
+        s.quit(1000);
+        e2e::RunOptions options;
+        options.data = c.folder;
+        e2e::GameRun run = e2e::runScript(s, options);
+        ASSERT_TRUE(run.exitedNormally) << run.describe();
+        EXPECT_EQ(run.exitCode, 2) << run.describe();
+        EXPECT_EQ(run.err, "brummelikasto: " + c.says) << run.describe();
+        EXPECT_EQ(run.out, "");
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(MissingPicture, RulesPictureStopsWhenChosen) {
     const std::string data = e2e::makeTempDir("brummelikasto-data");
     ASSERT_EQ(e2e::copyDataDir(data, {"ohjeet.pcx"}), 1);

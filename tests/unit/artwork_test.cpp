@@ -25,7 +25,7 @@ using Bytes = std::vector<uint8_t>;
 
 const fs::path dataDir = TEST_DATA_DIR;
 
-const char* const pictureNames[] = {"logo.pcx",     "kauppa.pcx",   "ohjeet.pcx",   "credits.pcx",
+const char* const pictureNames[] = {"logo.pcx",     "kauppa.pcx",   "ohjeet.pcx",   "credits.pcx", "ohjeet-en.pcx", "credits-en.pcx",
                                     "btausta1.pcx", "btausta2.pcx", "itausta1.pcx", "itausta2.pcx",
                                     "stausta1.pcx", "stausta2.pcx", "htausta1.pcx", "htausta2.pcx"};
 
