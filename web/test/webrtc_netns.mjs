@@ -421,15 +421,7 @@ export async function playMatch(browser, address, guestBrowser = browser, playMs
   const problems = [];
   const host = await openPage(browser, address + '#events', problems, 'host', watchScreens);
   listen(host, 'host');
-  await greet(host, 'host');
-  await menuOf(host, 'the main menu', 5);
-  await tap(host, 'F1');
-  await menuOf(host, 'the extras screen', 8);
-  for (let row = 2; row <= 7; ++row) await menuDown(host, `the extras screen's row ${row}`);
-  await tap(host, 'Enter');
-  await menuOf(host, 'the online screen', 3);
-  await tap(host, 'Enter');
-  await until(host, 'a room code from the menus', () => brummelikastoNet.roomCode() !== '');
+  await hostFromTheMenus(host);
   const [code, share] = await host.evaluate(() => [brummelikastoNet.roomCode(), brummelikastoNet.shareAddress()]);
   if (share !== address + '#room=' + code) fail(`the host's invitation address ${share}`);
   check(`the host's menus open a room: ${code}`);
@@ -510,6 +502,20 @@ export async function playMatch(browser, address, guestBrowser = browser, playMs
   return { problems, paths };
 }
 
+// Through the greeting, the main menu, F1's extras screen (VERKKOPELI on
+// its eighth row) and the online screen: a room to host.
+async function hostFromTheMenus(host) {
+  await greet(host, 'host');
+  await menuOf(host, 'the main menu', 5);
+  await tap(host, 'F1');
+  await menuOf(host, 'the extras screen', 9);
+  for (let row = 2; row <= 8; ++row) await menuDown(host, `the extras screen's row ${row}`);
+  await tap(host, 'Enter');
+  await menuOf(host, 'the online screen', 3);
+  await tap(host, 'Enter');
+  await until(host, 'a room code from the menus', () => brummelikastoNet.roomCode() !== '');
+}
+
 // The game's own word on a page closed in the shop: the host's page shows
 // its message box within a second, and says why on its console.
 async function closedInTheShop(browser, address) {
@@ -517,15 +523,7 @@ async function closedInTheShop(browser, address) {
   const problems = [];
   const host = await openPage(browser, address, problems, 'host', watchScreens);
   host.on('console', (message) => said.push(message.text()));
-  await greet(host, 'host');
-  await menuOf(host, 'the main menu', 5);
-  await tap(host, 'F1');
-  await menuOf(host, 'the extras screen', 8);
-  for (let row = 2; row <= 7; ++row) await menuDown(host, `the extras screen's row ${row}`);
-  await tap(host, 'Enter');
-  await menuOf(host, 'the online screen', 3);
-  await tap(host, 'Enter');
-  await until(host, 'a room code from the menus', () => brummelikastoNet.roomCode() !== '');
+  await hostFromTheMenus(host);
   const guest = await openPage(browser, await host.evaluate(() => brummelikastoNet.shareAddress()), problems,
                                'guest', watchScreens);
   await greet(guest, 'guest');
