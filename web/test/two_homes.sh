@@ -8,7 +8,9 @@
 # keep a socket's port for every destination (the pages go straight, found
 # through STUN), then with routers that pick a new port for every
 # destination (only TURN can join them). The test reads each page's path
-# from its peer connection's statistics.
+# from its peer connection's statistics. Last, with those routers, pages
+# whose settings name only the STUN server: both say there is no path,
+# within a second of each other.
 #
 #   web/test/two_homes.sh [SITE]     (default build-web/site)
 #
@@ -118,8 +120,8 @@ for home in "$ha" "$hb"; do
 done
 
 status=0
-for mode in keep random; do
-    routers "$([ $mode = random ] && echo random)" || { echo "error: the routers' rules" >&2; exit 1; }
+for mode in keep random nopath; do
+    routers "$([ $mode != keep ] && echo random)" || { echo "error: the routers' rules" >&2; exit 1; }
     # Nothing left of the last round's mappings.
     for r in "$ra" "$rb"; do inns "$r" conntrack -F >/dev/null 2>&1 || true; done
     (cd web/test && CHROMIUM_HOME_A="$work/chromium-$ha" CHROMIUM_HOME_B="$work/chromium-$hb" \
