@@ -344,6 +344,30 @@ class SignallingTest(unittest.TestCase):
         self.assertIn("with TURN", self.service.output)
         self.assertNotIn("shared secret", self.service.output)
 
+    def test_a_named_address_counts_only_behind_a_proxy(self):
+        # Nine connections from this machine, each naming another address.
+        def named(n):
+            return websockets.connect(self.service.url, extra_headers={"X-Real-IP": f"192.0.2.{n}"})
+
+        async def nine():
+            sockets = [await named(n) for n in range(8)]
+            ninth = await named(8)
+            try:
+                await asyncio.wait_for(ninth.recv(), 0.5)
+            except websockets.ConnectionClosed:
+                pass
+            except asyncio.TimeoutError:
+                pass
+            code = ninth.close_code
+            for socket in sockets + [ninth]:
+                await socket.close()
+            return code
+
+        self.assertEqual(run(nine()), 1013, "without --behind-proxy a player names no address of its own")
+        self.service.stop()
+        self.service = Service("--behind-proxy")
+        self.assertIsNone(run(nine()), "behind the proxy each named address counts for itself")
+
     def test_addresses_are_counted_by_their_network(self):
         sys.path.insert(0, os.path.dirname(SERVICE))
         import signalling
