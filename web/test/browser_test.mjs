@@ -299,7 +299,7 @@ function screens(menu, pitch) {
     // The main menu: the picture, the panel and the bar on the item. Below
     // the panel the picture shows, but for the line "F1: LISÄÄ - ..." at its foot.
     menuPanel: (item) => (s) =>
-      s.shows(menu, 0, 130, 319, 189) && s.shows(menu, 230, 190, 319, 199) && !s.shows(menu, 3, 190, 50, 197) &&
+      s.shows(menu, 0, 130, 319, 189) && s.shows(menu, 280, 190, 319, 199) && !s.shows(menu, 3, 190, 50, 197) &&
       s.allOf(98, 68, 251, 68, c(248)) && s.allOf(99, 69, 250, 69, c(14)) &&
       s.share(101, 61 + 10 * item, 249, 70 + 10 * item, (x, y) => bar.some((i) => s.is(x, y, c(i)))) === 1,
     // The paddle shop: its still picture, the heading and the paddle.
