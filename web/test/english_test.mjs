@@ -98,16 +98,17 @@ function checkTexts(lines, from) {
 }
 
 async function walk(page, origin) {
-  const tap = async (key, gap = 250) => {
+  const tap = async (key, gap = 250, hold = 80) => {
     await page.keyboard.down(key);
-    await page.waitForTimeout(80);
+    await page.waitForTimeout(hold);
     await page.keyboard.up(key);
     await page.waitForTimeout(gap);
   };
-  // The item n of a menu from its top, whatever was lit.
+  // The item n of a menu from its top, whatever was lit: each short tap
+  // moves the bar once.
   const choose = async (n, after = 1500) => {
-    for (let k = 0; k < 9; ++k) await tap('ArrowUp', 170);
-    for (let k = 1; k < n; ++k) await tap('ArrowDown', 170);
+    for (let k = 0; k < 8; ++k) await tap('ArrowUp', 60, 50);
+    for (let k = 1; k < n; ++k) await tap('ArrowDown', 60, 50);
     await tap('Enter', after);
   };
   const events = () => page.evaluate(() => window.brummelikastoEvents.slice());
