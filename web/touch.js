@@ -286,7 +286,7 @@
   // The labels in English, when the game's texts are.
   var inEnglish = { 'PELAAJA': 'PLAYER', 'LIS\u00c4\u00c4': 'MORE', 'VALITSE': 'CHOOSE', 'PERU': 'BACK',
                     'JATKA': 'GO ON', 'KOPPI': 'CATCH', 'TAUKO': 'PAUSE', 'KOKO': 'FULL' };
-  function shown(label) { return (touch.texts === 'en' && inEnglish[label]) || label; }
+  function labelled(label) { return (touch.texts === 'en' && inEnglish[label]) || label; }
 
   // A button: its keys are held while a finger is on it. label: a text, or
   // a function that draws on the button's picture.
@@ -294,7 +294,7 @@
     var control = place(kind, rect, function(p, c) {
       p.panel(3, 3, p.w - 4, p.h - 4, c.pressed);
       if (typeof label === 'function') label(p);
-      else p.centredText(p.w / 2, p.h / 2, shown(label), INK);
+      else p.centredText(p.w / 2, p.h / 2, labelled(label), INK);
     });
     follow(control.element, function() {
       var release = hold(codes());
@@ -380,7 +380,7 @@
   // A side's label in its paddle's colour.
   function playerLabel(rect, player) {
     return place('label', rect, function(p) {
-      p.centredText(p.w / 2, p.h / 2, shown('PELAAJA') + ' ' + player, touch.players[player].colour || WHITE, 2);
+      p.centredText(p.w / 2, p.h / 2, labelled('PELAAJA') + ' ' + player, touch.players[player].colour || WHITE, 2);
     });
   }
 

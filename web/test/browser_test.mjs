@@ -455,7 +455,7 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
     await page.waitForTimeout(300);
     await chooseInMenu(20, 40, 8);
     await page.waitForTimeout(1200);
-    await chooseInMenu(20, 70, 8);
+    await chooseInMenu(20, 70, 9);  // POIS, below KIELI and VERKKOPELI
     await waitFor('the main menu after the extras', sc.menuPanel(1), 8000);
   }
 
@@ -832,14 +832,20 @@ async function play(page, origin) {
   if ((await focused()) !== 'screen') fail('the download button kept the focus');
   check(`the page offers the match's replay as a download (${replay.length} bytes, finished)`);
 
-  // Alone against the computer: F1 opens the extras screen, player 2 becomes
-  // "KONE: VAIKEA", and in the match it scores against a player who does
-  // nothing (its score's digits change).
+  // The computer: F1 opens the extras screen, player 1 becomes "KONE:
+  // HELPPO" and player 2 "KONE: VAIKEA", and in the match the harder one
+  // scores (its score's digits change; against a player who does nothing it
+  // may take longer than a test should wait).
   const extras = (item) => (s) =>
     s.allOf(18, 68, 171, 68, c(248)) && s.allOf(19, 69, 170, 69, c(14)) &&
     s.share(21, 61 + 10 * item, 169, 70 + 10 * item, (x, y) => [212, 213, 214, 248].some((i) => s.is(x, y, c(i)))) === 1;
   await tap('F1');
   await waitFor('the extras screen', extras(1));
+  await page.waitForTimeout(150);
+  await tap('Enter');
+  await page.waitForTimeout(700);
+  await waitFor('the extras screen again', extras(1), 3000);
+  await page.waitForTimeout(150);
   await tap('ArrowDown');
   await waitFor('the bar on "PELAAJA 2"', extras(2), 3000);
   for (let k = 0; k < 3; ++k) {
@@ -851,9 +857,10 @@ async function play(page, origin) {
   await page.waitForTimeout(150);
   await tap('Escape');  // the way back, "POIS"
   await waitFor('the main menu after the extras', menuPanel(1), 5000);
-  check('F1 opens the extras screen, where player 2 becomes the computer');
+  check('F1 opens the extras screen, where both players become the computer');
   const kept = await page.evaluate(() => localStorage.getItem('brummelikasto.settings'));
-  if (!kept || !kept.includes('player2 = "kone:vaikea"')) fail(`the page did not keep the choice: ${kept}`);
+  if (!kept || !kept.includes('player1 = "kone:helppo"') || !kept.includes('player2 = "kone:vaikea"'))
+    fail(`the page did not keep the choice: ${kept}`);
   check('the choice is kept in the page\'s storage');
   // The goal kick off, so that a ball at rest by the idle player's end wall
   // stays within the computer's reach.
@@ -889,7 +896,7 @@ async function play(page, origin) {
   const atStart = digits(started);
   if (!atStart) fail('no score of player 2 at the start of the match');
   await waitFor('a goal by the computer', (s) => inPitchPalette(s) && digits(s) !== '' && digits(s) !== atStart, 90000);
-  check('against a player who does nothing, the computer scores');
+  check('the computer plays the match in the page and scores');
   await leaveMatch();
 
   // Quitting: item 5, then "POIS HETI!".

@@ -208,11 +208,12 @@ async function main() {
         const p = document.getElementById('screen').getBoundingClientRect();
         return { shown: r.width > 0 && r.height > 0 && r.bottom <= innerHeight + 0.5,
                  overPicture: r.top < p.bottom && r.bottom > p.top, touch: document.body.classList.contains('touch'),
-                 labels: window.brummelikastoTouch.texts };
+                 labels: window.brummelikastoTouch.texts, controls: window.brummelikastoTouch.state().controls.length };
       });
       if (!placed.touch || !placed.shown || placed.overPicture) fail(`the line on a phone: ${JSON.stringify(placed)}`);
       check('on a phone the line shows at the foot, clear of the picture');
-      if (placed.labels !== 'en') fail(`the touch controls' labels are in "${placed.labels}"`);
+      if (placed.labels !== 'en' || placed.controls === 0 || phone.problems.length)
+        fail(`the touch controls in English: ${JSON.stringify(placed)} ${phone.problems.join('; ')}`);
       check('with English kept, the touch controls are labelled in English');
     } finally {
       await phone.close();
