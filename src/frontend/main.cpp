@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     extras.arrows = commandLine.arrows;
     startOnlineAfterGreeting(commandLine.host, commandLine.hostPort, commandLine.joinAddress, commandLine.inputDelay);
     setOnlineStartApart(commandLine.testDesync);
+    setOnlinePinnedAt(commandLine.testPinAt);
     if (!platformStart(commandLine.platform, error)) {
         logError(error);
         return 1;

@@ -114,6 +114,46 @@ def scripts(seed, kill_guest, shots=None, slack=0):
     return script_text(host, 35000 + slack, shots and shots + "/host"), script_text(guest, 35000 + slack, shots and shots + "/guest")
 
 
+def greeting_and_shop(host, guest):
+    """Both past the greeting; in the shop the host takes paddle 2, the guest paddle 1."""
+    for s in (host, guest):
+        tap(s, 400, "SPACE")
+        tap(s, 1200, "ENTER")
+        tap(s, 2000, "ENTER")
+    tap(host, 4200, "RIGHT")
+    tap(host, 5800, "ENTER")
+    tap(guest, 5900, "ENTER")
+
+
+def pinned_scripts(seed, how):
+    """The guest stops at a frame of the match but goes on sending (--test-pin-at).
+    With how == "esc" the host presses Esc while it waits, and leaves from
+    the menu; with "wait" it waits until the link is given up for silence."""
+    rng = random.Random(seed)
+    host, guest = [], []
+    greeting_and_shop(host, guest)
+    tap(host, 9000, "RIGHT")
+    tap(host, 10000, "ENTER")
+    match_keys(host, 12000, 16000, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
+    if how == "esc":
+        tap(host, 17000, "ESC")     # frame 240 is about 15.5 s in
+        tap(host, 18000, "DOWN")    # POIS PELISTÄ
+        tap(host, 18500, "ENTER")
+    tap(host, 30000, "ENTER")       # the box after the match
+    return script_text(host, 32000), script_text(guest, 32000)
+
+
+def left_waiting_scripts():
+    """The guest, waiting for the host's arena, leaves by Esc and its menu."""
+    host, guest = [], []
+    greeting_and_shop(host, guest)
+    tap(guest, 8000, "ESC")
+    tap(guest, 8500, "DOWN")    # POIS PELISTÄ
+    tap(guest, 9000, "ENTER")
+    tap(host, 12000, "ENTER")   # the host's box: the other left
+    return script_text(host, 14000), script_text(guest, 14000)
+
+
 def mismatch_scripts():
     """Past the greeting, then the refusal's box on both sides."""
     scripts = []
@@ -175,6 +215,11 @@ def main():
                     help="the guest's own input delay in frames (the host keeps its default)")
     ap.add_argument("--slack", type=int, default=0,
                     help="milliseconds more for the connection and the menus (a slow, lossy link)")
+    ap.add_argument("--pin-guest", choices=["esc", "wait"],
+                    help="the guest stops at frame 240 of the match but goes on sending; the host leaves "
+                         "by Esc, or waits until the link is given up")
+    ap.add_argument("--guest-leaves-waiting", action="store_true",
+                    help="the guest leaves by Esc while it waits for the host's arena")
     ap.add_argument("--keep", help="keep the run's files in this folder")
     ap.add_argument("--shots", action="store_true", help="a screenshot of each side every half second")
     a = ap.parse_args()
@@ -203,8 +248,17 @@ def run(a, work):
     if a.shots:
         shots = f"{work}/shots"
         os.makedirs(shots, exist_ok=True)
-    host_keys, guest_keys = mismatch_scripts() if a.mismatch else scripts(a.seed, a.kill_guest, shots, a.slack)
+    if a.mismatch:
+        host_keys, guest_keys = mismatch_scripts()
+    elif a.pin_guest:
+        host_keys, guest_keys = pinned_scripts(a.seed, a.pin_guest)
+    elif a.guest_leaves_waiting:
+        host_keys, guest_keys = left_waiting_scripts()
+    else:
+        host_keys, guest_keys = scripts(a.seed, a.kill_guest, shots, a.slack)
     guest_extra = ["--data", changed_data(work, a.game)] if a.mismatch else []
+    if a.pin_guest:
+        guest_extra = ["--test-pin-at", "240"]
     with open(f"{work}/host.keys", "w") as f:
         f.write(host_keys)
     with open(f"{work}/guest.keys", "w") as f:
@@ -298,6 +352,35 @@ def run(a, work):
             if f"frame: {m.group(1)}" not in report or "other side:" not in report or ".bkr" not in report:
                 failures.append(f"the {side}'s report lacks the frame, the checksums or the replay: {report}")
             print(f"{side}: apart at frame {m.group(1)}")
+        for f in failures:
+            print("FAILED: " + f)
+        return 1 if failures else 0
+
+    if a.guest_leaves_waiting:
+        if "online: this side left" not in guest_err:
+            failures.append("the guest's Esc did not lead out of the wait: " + guest_err)
+        if "the other side left" not in host_err:
+            failures.append("the host was not told that the guest left: " + host_err)
+        print("the guest left while waiting: " + ("yes" if not failures else "no"))
+        for f in failures:
+            print("FAILED: " + f)
+        return 1 if failures else 0
+    if a.pin_guest:
+        # The guest stops at frame 240 (about 16 s into the run); the host
+        # waits at most its prediction window past it.
+        h = confirmed(f"{work}/host.log")
+        if not h or max(h) > 240 + 12:
+            failures.append(f"the host confirmed frames up to {max(h) if h else None}")
+        if a.pin_guest == "esc":
+            if "this side left the match" not in host_err:
+                failures.append("the host's Esc did not lead out of the match: " + host_err)
+            if "connection was lost" in host_err:
+                failures.append("the host did not leave by its menu: " + host_err)
+        else:
+            if "connection was lost" not in host_err:
+                failures.append("the host did not give up on the pinned guest: " + host_err)
+        print(f"pinned guest ({a.pin_guest}): the host confirmed {len(h)} frames and "
+              + ("left" if "this side left" in host_err else "gave up" if "connection was lost" in host_err else "stayed"))
         for f in failures:
             print("FAILED: " + f)
         return 1 if failures else 0

@@ -544,4 +544,52 @@ TEST(NetRollback, BadPacketsAreDroppedAndCounted) {
     EXPECT_EQ(s.data, nullptr);
 }
 
+// The silence watch counts from the other side's progress: a side that
+// keeps sending packets but is pinned at one frame falls silent for the
+// watch, one that moves on does not, and while both are paused a packet is
+// word enough.
+TEST(NetRollback, SilenceIsCountedFromTheOtherSidesProgressNotItsPackets) {
+    struct Case {
+        const char* name;
+        bool otherMovesOn;
+        bool pausedFirst;
+        bool silent;
+    };
+    for (const Case c : {Case{"pinned", false, false, true}, Case{"moving on", true, false, false},
+                         Case{"both paused", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        NetSession s[3];
+        for (int p = 1; p <= 2; ++p) {
+            const NetSessionSetup setup = setupFor(p, 9, 2);
+            netSessionBegin(s[p], setup, startWorld(setup));
+        }
+        uint8_t buffer[256];
+        uint32_t t = 0;
+        auto exchange = [&](bool secondMovesOn, uint8_t input1) {
+            t += 16;
+            const NetStep first = netSessionAdvance(s[1], input1, t);
+            if (secondMovesOn) netSessionAdvance(s[2], 0, t);
+            for (int p = 1; p <= 2; ++p) {
+                const std::size_t n = netSessionPacket(s[p], buffer, sizeof buffer, t);
+                netSessionReceive(s[3 - p], buffer, n, t);
+            }
+            return first;
+        };
+        for (int k = 0; k < 100; ++k) exchange(true, 0);
+        if (c.pausedFirst) {
+            exchange(true, netinput::pause);
+            bool paused = false;
+            for (int k = 0; k < 20 && !paused; ++k) paused = exchange(true, 0).paused;
+            ASSERT_TRUE(paused);
+        }
+        // Six seconds: the second side's packets go on every frame.
+        for (int k = 0; k < 375; ++k) exchange(c.otherMovesOn, 0);
+        if (c.silent)
+            EXPECT_GT(netSessionSilentMs(s[1], t), 5000u);
+        else
+            EXPECT_LT(netSessionSilentMs(s[1], t), 100u);
+        for (int p = 1; p <= 2; ++p) netSessionEnd(s[p]);
+    }
+}
+
 }  // namespace
