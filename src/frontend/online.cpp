@@ -265,8 +265,7 @@ NetHello ownHello(bool hosting, int local, uint32_t seed, int inputDelay) {
     h.fromHost = hosting ? 1 : 0;
     h.contentChecksum = contentChecksum();
     h.seed = seed;
-    const int fps = platformConfig().fps;
-    h.fps = static_cast<uint8_t>(fps < 1 ? 60 : fps > 255 ? 255 : fps);
+    h.fps = static_cast<uint8_t>(platformConfig().fps);  // 1 to 255 (playOnline)
     h.inputDelay = static_cast<uint8_t>(inputDelay);
     h.options = options;
     const std::string& name = playerName[local];
@@ -564,6 +563,15 @@ bool enterAddress(std::string_view heading, std::string& text) {
 void playOnline(bool hosting, int port, const std::string& where) {
     peerBegin(peer);
     leftHere = false;
+    // The two games must run at one pace, which the hello carries in a byte:
+    // another one (0, unpaced, or above 255) would go unnoticed.
+    if (const int fps = platformConfig().fps; fps < 1 || fps > 255) {
+        logError("online: online play needs --fps from 1 to 255, not " + std::to_string(fps));
+        drawTitleScreen();
+        tellAndWait("VERKKOPELI EI ONNISTU:"_cp437, "NOPEUDEN (--FPS) PITÄÄ OLLA 1-255."_cp437);
+        fadeToBlack();
+        return;
+    }
     std::string error;
     port = portSetting(port);
     const bool opened = hosting ? linkHost(static_cast<uint16_t>(port), linkSettings(), error)

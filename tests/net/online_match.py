@@ -78,7 +78,7 @@ def script_text(lines, quit_at, shots=None):
     return "\n".join(out) + "\n"
 
 
-def scripts(seed, kill_guest, shots=None, slack=0):
+def scripts(seed, kill_guest, shots=None, slack=0, change_after=False):
     """The host's and the guest's key scripts (milliseconds of real time)."""
     rng = random.Random(seed)
     host, guest = [], []
@@ -111,6 +111,12 @@ def scripts(seed, kill_guest, shots=None, slack=0):
     tap(host, 28700 + slack, "DOWN")     # POIS PELISTÄ
     tap(host, 29200 + slack, "ENTER")
     tap(guest, 33000 + slack, "ENTER")   # the guest's box: the host left
+    if change_after:
+        # Into the options from the main menu, and "MAALIPOTKU" off.
+        tap(guest, 35000 + slack, "DOWN")
+        tap(guest, 35500 + slack, "ENTER")
+        tap(guest, 36500 + slack, "ENTER")
+        return script_text(host, 35000 + slack, shots and shots + "/host"), script_text(guest, 38000 + slack, shots and shots + "/guest")
     return script_text(host, 35000 + slack, shots and shots + "/host"), script_text(guest, 35000 + slack, shots and shots + "/guest")
 
 
@@ -218,6 +224,11 @@ def main():
     ap.add_argument("--pin-guest", choices=["esc", "wait"],
                     help="the guest stops at frame 240 of the match but goes on sending; the host leaves "
                          "by Esc, or waits until the link is given up")
+    ap.add_argument("--guest-settings", action="store_true",
+                    help="the guest has a settings file with its own options; after the match it changes "
+                         "one, and the file must keep the guest's own options, not the host's")
+    ap.add_argument("--guest-fps", type=int,
+                    help="the guest runs at another --fps: both must refuse the game")
     ap.add_argument("--guest-leaves-waiting", action="store_true",
                     help="the guest leaves by Esc while it waits for the host's arena")
     ap.add_argument("--keep", help="keep the run's files in this folder")
@@ -234,11 +245,19 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
 
+GUEST_SETTINGS = "[options]\nshadows = false\n"
+
+
 def game_command(a, work, side, extra):
     os.makedirs(f"{work}/{side}", exist_ok=True)
     if side == "guest" and a.guest_input_delay is not None:
         extra = extra + ["--input-delay", str(a.guest_input_delay)]
-    return [a.game, "--headless", "--real-time", "--defaults", "--no-sound",
+    settings = ["--defaults"]
+    if side == "guest" and a.guest_settings:
+        with open(f"{work}/guest.toml", "w") as f:
+            f.write(GUEST_SETTINGS)
+        settings = ["--config", f"{work}/guest.toml"]
+    return [a.game, "--headless", "--real-time", "--no-sound"] + settings + [
             "--script", f"{work}/{side}.keys", "--record", f"{work}/{side}",
             "--event-log", f"{work}/{side}.log"] + extra
 
@@ -248,17 +267,19 @@ def run(a, work):
     if a.shots:
         shots = f"{work}/shots"
         os.makedirs(shots, exist_ok=True)
-    if a.mismatch:
+    if a.mismatch or a.guest_fps:
         host_keys, guest_keys = mismatch_scripts()
     elif a.pin_guest:
         host_keys, guest_keys = pinned_scripts(a.seed, a.pin_guest)
     elif a.guest_leaves_waiting:
         host_keys, guest_keys = left_waiting_scripts()
     else:
-        host_keys, guest_keys = scripts(a.seed, a.kill_guest, shots, a.slack)
+        host_keys, guest_keys = scripts(a.seed, a.kill_guest, shots, a.slack, a.guest_settings)
     guest_extra = ["--data", changed_data(work, a.game)] if a.mismatch else []
     if a.pin_guest:
         guest_extra = ["--test-pin-at", "240"]
+    if a.guest_fps:
+        guest_extra = ["--fps", str(a.guest_fps)]
     with open(f"{work}/host.keys", "w") as f:
         f.write(host_keys)
     with open(f"{work}/guest.keys", "w") as f:
@@ -317,11 +338,12 @@ def run(a, work):
             f.write(guest_err)
 
     failures = []
-    if a.mismatch:
+    if a.mismatch or a.guest_fps:
+        why = "another frame rate" if a.guest_fps else "other rules or data files"
         for side, rc, out in (("host", host_rc, host_err), ("guest", guest_rc, guest_err)):
             if rc != 0:
                 failures.append(f"the {side} ended with {rc}: {out}")
-            if "do not fit together" not in out:
+            if "do not fit together: " + why not in out:
                 failures.append(f"the {side} did not refuse the other: {out}")
             if [f for f in os.listdir(f"{work}/{side}") if f.endswith(".bkr")]:
                 failures.append(f"the {side} recorded a match")
@@ -416,6 +438,12 @@ def run(a, work):
             if back.returncode != 0:
                 failures.append(f"the replay does not play back as recorded ({back.returncode}): {back.stderr}")
         print(f"confirmed frames: {len(h)}, all equal on both sides: {not differing}")
+        if a.guest_settings:
+            kept = open(f"{work}/guest.toml").read()
+            if "shadows = false" not in kept or "goal_kick = false" not in kept:
+                failures.append("the guest's settings after the online game are not its own: " + kept)
+            else:
+                print("the guest's settings kept its own options: yes")
     for f in failures:
         print("FAILED: " + f)
     return 1 if failures else 0
