@@ -377,6 +377,20 @@ int screenConnect(ENetHost* host, const ENetProtocolConnect& connect) {
     if (!theLink.hosting) return 1;
     sweepHalfMade();
     const ENetAddress& from = host->receivedAddress;
+    // The player's own socket tries again before a word of it came: its
+    // side never knew the connection was made (the acknowledgement that
+    // opened this side came after it gave up on it). The new attempt is the
+    // player; the host waits for it as before.
+    ENetPeer* player = theLink.peer;
+    if (player && theLink.state == LinkState::Open && !theLink.heardSinceOpen && player->address.host == from.host &&
+        player->address.port == from.port && player->connectID != connect.connectID) {
+        enet_peer_reset(player);
+        theLink.peer = nullptr;
+        theLink.state = LinkState::Waiting;
+        // Anyone may connect again.
+        setsockopt(host->socket, SOL_SOCKET, SO_DETACH_FILTER, nullptr, 0);
+        theLink.filterCount = 0;
+    }
     std::size_t free = 0, oldest = hostSlots;
     for (std::size_t k = 0; k < host->peerCount && k < hostSlots; ++k) {
         ENetPeer& p = host->peers[k];
@@ -566,7 +580,9 @@ constexpr enet_uint32 keepAliveMs = 100;
 // a reliable message that is being resent, and under heavy loss those waits
 // grow to seconds, which the other side would take for silence.
 void keepAlive() {
-    if (theLink.state != LinkState::Open) return;
+    // Joining, once ENet's connection is made: the host hears this side
+    // while this side waits to hear the host.
+    if (theLink.state != LinkState::Open && !(theLink.state == LinkState::Connecting && theLink.joinConnected)) return;
     const enet_uint32 now = enet_time_get();
     if (ENET_TIME_DIFFERENCE(now, theLink.lastSentMs) < keepAliveMs) return;
     theLink.lastSentMs = now;

@@ -224,6 +224,10 @@ def main():
     ap.add_argument("--pin-guest", choices=["esc", "wait"],
                     help="the guest stops at frame 240 of the match but goes on sending; the host leaves "
                          "by Esc, or waits until the link is given up")
+    ap.add_argument("--flood", type=int, default=0,
+                    help="a third party sends this many junk datagrams a second to the host's port "
+                         "for 15 s from the kick-off (tools/junk_flood, --junk-flood)")
+    ap.add_argument("--junk-flood", help="tools/junk_flood")
     ap.add_argument("--guest-settings", action="store_true",
                     help="the guest has a settings file with its own options; after the match it changes "
                          "one, and the file must keep the guest's own options, not the host's")
@@ -316,6 +320,11 @@ def run(a, work):
         time.sleep(0.3)
         guest_p = subprocess.Popen(game_command(a, work, "guest", ["--join", f"127.0.0.1:{join_port}"] + guest_extra),
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        flood = None
+        if a.flood:
+            time.sleep(11)
+            flood = subprocess.Popen([a.junk_flood, str(port), str(a.flood), "15"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if a.kill_guest:
             time.sleep(22 + a.slack / 1000)
             guest_p.send_signal(signal.SIGKILL)
@@ -331,6 +340,8 @@ def run(a, work):
             if relay:
                 relay.send_signal(signal.SIGTERM)
                 relay.wait(timeout=10)
+            if flood:
+                print((flood.communicate(timeout=30)[0] or "").strip())
         host_rc, guest_rc = host_p.returncode, guest_p.returncode
         with open(f"{work}/host.out", "w") as f:
             f.write(host_err)
@@ -410,6 +421,8 @@ def run(a, work):
     h = confirmed(f"{work}/host.log")
     if len(h) < 300:
         failures.append(f"the host confirmed only {len(h)} frames")
+    if a.flood and len(h) < 850:
+        failures.append(f"under the flood the host confirmed only {len(h)} frames (about 900 at full pace)")
     if a.kill_guest:
         if "connection was lost" not in host_err:
             failures.append("the host did not tell the lost connection: " + host_err)
