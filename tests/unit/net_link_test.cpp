@@ -134,10 +134,10 @@ pid_t startHost(uint16_t port, uint32_t timeoutMs = 5000, int passMs = 1, int re
 }
 
 // Starts the host and waits (at most 5 s) until it listens.
-pid_t startListeningHost(uint16_t port) {
+pid_t startListeningHost(uint16_t port, uint32_t timeoutMs = 5000) {
     int ready[2];
     if (pipe(ready) != 0) return -1;
-    pid_t pid = startHost(port, 5000, 1, ready[1]);
+    pid_t pid = startHost(port, timeoutMs, 1, ready[1]);
     close(ready[1]);
     pollfd readable{ready[0], POLLIN, 0};
     char byte;
@@ -289,14 +289,18 @@ TEST_F(NetLink, CarriesBothChannelsBothWays) {
     EXPECT_EQ(linkDropped(), 1u);
 }
 
+// The connection is made over an unspoiled start (the first datagrams of
+// each way pass): whether a handshake gets through 30 % loss is a matter of
+// chance (bench/handshake_loss.sh counts it), what comes after is not.
 TEST_F(NetLink, ReliableMessagesKeepTheirOrderThroughLossDuplicatesAndReordering) {
     uint16_t hostPort = freePort();
     uint16_t relayPort = freePort();
     // Long time-outs: with 30 % lost each way ENet's resends back off.
-    host.pid = startHost(hostPort, 20000);
+    host.pid = startListeningHost(hostPort, 20000);
     relay.pid = startNetfault({"--listen", "127.0.0.1:" + std::to_string(relayPort), "--to",
                                "127.0.0.1:" + std::to_string(hostPort), "--loss", "30", "--duplicate", "10",
-                               "--reorder", "10", "--delay", "5", "--jitter", "3", "--seed", "12", "--seconds", "60"});
+                               "--reorder", "10", "--delay", "5", "--jitter", "3", "--seed", "12", "--seconds", "60",
+                               "--spare-first", "20"});
     ASSERT_TRUE(joinLocal(relayPort, 20000, milliseconds(30000)));
     constexpr uint32_t count = 100;
     for (uint32_t i = 0; i < count; i++) ASSERT_TRUE(linkSend(LinkChannel::Messages, numbered('M', i).data(), 3));
