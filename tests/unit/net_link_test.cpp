@@ -200,6 +200,17 @@ void takeAll(std::vector<Received>& into) {
         into.push_back({channel, std::vector<uint8_t>(buffer, buffer + size)});
 }
 
+// As the game's hello does: one message there and back first, so that the
+// host's side of the connection is surely complete before frames go.
+::testing::AssertionResult wordThereAndBack() {
+    const uint8_t hello[] = {'h'};
+    if (!linkSend(LinkChannel::Messages, hello, sizeof hello)) return ::testing::AssertionFailure() << "not sent";
+    std::vector<Received> got;
+    if (!serviceUntil([&] { takeAll(got); return !got.empty(); }, milliseconds(5000)))
+        return ::testing::AssertionFailure() << "no echo";
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<uint8_t> numbered(uint8_t kind, uint32_t n, std::size_t size = 3) {
     std::vector<uint8_t> bytes(size, 0x5a);
     bytes[0] = kind;
@@ -223,13 +234,9 @@ TEST_F(NetLink, CarriesBothChannelsBothWays) {
     uint16_t port = freePort();
     host.pid = startHost(port);
     ASSERT_TRUE(joinLocal(port));
-    // As the game's hello does: one message there and back first, so the
-    // host's side of the connection is surely complete before frames go.
+    ASSERT_TRUE(wordThereAndBack());
     const uint8_t hello[] = {'h'};
-    ASSERT_TRUE(linkSend(LinkChannel::Messages, hello, sizeof hello));
     std::vector<Received> got;
-    ASSERT_TRUE(serviceUntil([&] { takeAll(got); return !got.empty(); }, milliseconds(5000)));
-    got.clear();
 
     // Twenty on each channel, the last ones as large as a datagram may be.
     uint64_t sentBytes = 0;
@@ -560,11 +567,8 @@ TEST_F(NetLink, AFloodOfAThirdPartysJunkLeavesTheLinkPlaying) {
     uint16_t port = freePort();
     host.pid = startHost(port, 5000, 16);
     ASSERT_TRUE(joinLocal(port));
-    const uint8_t hello[] = {'h'};
-    ASSERT_TRUE(linkSend(LinkChannel::Messages, hello, sizeof hello));
+    ASSERT_TRUE(wordThereAndBack());
     std::vector<Received> got;
-    ASSERT_TRUE(serviceUntil([&] { takeAll(got); return !got.empty(); }, milliseconds(5000)));
-    got.clear();
 
     constexpr int floodMs = 3000;
     constexpr int perMs = 200;  // 200,000 a second
