@@ -71,9 +71,13 @@ struct Link {
     enet_uint32 connectStartMs = 0;  // joining: when the first connect was sent
     enet_uint32 attemptStartMs = 0;  // joining: when the latest one was
     ENetAddress hostAddress{};       // joining: where to
-    // Joining: ENet's connection is made, but the link opens only once the
-    // host has been heard on it (until then the host may not know it).
-    bool joinConnected = false;
+    // ENet's connection to the other side is made (theLink.peer), but the
+    // link opens only once the other side has been heard on it: until then
+    // it may not know of the connection (its acknowledgement can still be
+    // on the way), and what was sent could go nowhere. Both sides send
+    // keep-alives meanwhile.
+    bool made = false;
+    enet_uint32 madeMs = 0;
     // Hosting: since when each slot holds a connection being made, and which.
     enet_uint32 halfMadeSince[hostSlots] = {};
     enet_uint32 halfMadeId[hostSlots] = {};
@@ -113,6 +117,7 @@ void fail(LinkState state, const std::string& why) {
     theLink.state = state;
     theLink.error = why;
     theLink.peer = nullptr;
+    theLink.made = false;
 }
 
 bool startEnet(std::string& error) {
@@ -195,12 +200,12 @@ void opened() {
 
 void takeDatagram(const ENetEvent& event) {
     ENetPacket* packet = event.packet;
+    // The other side's first word on a connection made opens the link.
+    if (event.peer == theLink.peer && theLink.made && theLink.state != LinkState::Open) opened();
     if (event.peer == theLink.peer) {
         theLink.heardSinceOpen = true;
         theLink.heardMs = enet_time_get();
     }
-    // Joining: the host's first word opens the link.
-    if (event.peer == theLink.peer && theLink.state == LinkState::Connecting && theLink.joinConnected) opened();
     // An empty datagram is the other side's keep-alive: heard, not handed
     // up. On the messages channel it means nothing (and has no bytes at all).
     if (packet->dataLength == 0) return;
@@ -238,19 +243,29 @@ void connected(ENetPeer* peer, enet_uint32 data) {
     // the round trip wavers, and every frame counts for the rollback while
     // each is only a few bytes.
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
-    if (theLink.hosting) {
-        // The joiner's acknowledgement made it: both sides know the link.
-        opened();
-    } else {
-        // The host may not have had this side's acknowledgement yet: the
-        // link opens with the host's first datagram (it sends one at once).
-        theLink.joinConnected = true;
-        theLink.attemptStartMs = enet_time_get();
-    }
+    // The link opens with the other side's first datagram (a keep-alive
+    // goes at once both ways).
+    theLink.made = true;
+    theLink.madeMs = enet_time_get();
+    theLink.attemptStartMs = theLink.madeMs;
+}
+
+// Hosting: the connection made went before a word came (or the joiner made
+// a fresh one): back to waiting, and anyone may connect again.
+void unmake() {
+    if (theLink.peer) enet_peer_reset(theLink.peer);
+    theLink.peer = nullptr;
+    theLink.made = false;
+    setsockopt(theLink.host->socket, SOL_SOCKET, SO_DETACH_FILTER, nullptr, 0);
+    theLink.filterCount = 0;
 }
 
 void disconnected(ENetPeer* peer, enet_uint32 data) {
     if (peer != theLink.peer) return;  // a refused extra peer going away
+    if (theLink.hosting && theLink.state == LinkState::Waiting) {
+        unmake();
+        return;
+    }
     if (theLink.state != LinkState::Open && theLink.state != LinkState::Connecting) return;
     // A refusal arrives just after the connection was made: the link never
     // really was open.
@@ -259,7 +274,7 @@ void disconnected(ENetPeer* peer, enet_uint32 data) {
     else if (data == strangerCode)
         fail(LinkState::Failed, "the host is not this game");
     else if (theLink.state == LinkState::Connecting)
-        theLink.joinConnected = false;  // made again by checkTimeouts until the limit is over
+        theLink.made = false;  // made again by checkTimeouts until the limit is over
     else if (data == byeCode)
         fail(LinkState::Lost, "the other player closed the link");
     else
@@ -282,7 +297,7 @@ void handle(const ENetEvent& event) {
 // it in place of the one before (one connection being made per address).
 bool attemptAgain() {
     if (theLink.peer) enet_peer_reset(theLink.peer);
-    theLink.joinConnected = false;
+    theLink.made = false;
     theLink.peer = enet_host_connect(theLink.host, &theLink.hostAddress, channelCount, connectCode);
     if (!theLink.peer) return false;
     watchPeer(theLink.peer);
@@ -302,6 +317,11 @@ void checkTimeouts() {
     if (theLink.state == LinkState::Connecting && ENET_TIME_DIFFERENCE(now, theLink.attemptStartMs) > attemptMs &&
         !attemptAgain()) {
         fail(LinkState::Failed, "cannot start the connection");
+        return;
+    }
+    if (theLink.hosting && theLink.made && theLink.state == LinkState::Waiting &&
+        ENET_TIME_DIFFERENCE(now, theLink.madeMs) > connectLimitMs()) {
+        unmake();  // the joiner never said a word: wait for another
         return;
     }
     if (theLink.state != LinkState::Open) return;
@@ -378,19 +398,13 @@ int screenConnect(ENetHost* host, const ENetProtocolConnect& connect) {
     sweepHalfMade();
     const ENetAddress& from = host->receivedAddress;
     // The player's own socket tries again before a word of it came: its
-    // side never knew the connection was made (the acknowledgement that
-    // opened this side came after it gave up on it). The new attempt is the
-    // player; the host waits for it as before.
+    // side never knew the connection was made (the acknowledgement that made
+    // it on this side came after it gave up on it). The new attempt is the
+    // player; nothing was sent on the old one, the link not being open.
     ENetPeer* player = theLink.peer;
-    if (player && theLink.state == LinkState::Open && !theLink.heardSinceOpen && player->address.host == from.host &&
-        player->address.port == from.port && player->connectID != connect.connectID) {
-        enet_peer_reset(player);
-        theLink.peer = nullptr;
-        theLink.state = LinkState::Waiting;
-        // Anyone may connect again.
-        setsockopt(host->socket, SOL_SOCKET, SO_DETACH_FILTER, nullptr, 0);
-        theLink.filterCount = 0;
-    }
+    if (player && theLink.made && theLink.state == LinkState::Waiting && player->address.host == from.host &&
+        player->address.port == from.port && player->connectID != connect.connectID)
+        unmake();
     std::size_t free = 0, oldest = hostSlots;
     for (std::size_t k = 0; k < host->peerCount && k < hostSlots; ++k) {
         ENetPeer& p = host->peers[k];
@@ -565,7 +579,7 @@ bool linkJoin(const std::string& where, const LinkSettings& settings, std::strin
     watchPeer(theLink.peer);
     theLink.connectStartMs = enet_time_get();
     theLink.attemptStartMs = theLink.connectStartMs;
-    theLink.joinConnected = false;
+    theLink.made = false;
     theLink.state = LinkState::Connecting;
     linkService();  // the connect leaves now
     return true;
@@ -580,9 +594,9 @@ constexpr enet_uint32 keepAliveMs = 100;
 // a reliable message that is being resent, and under heavy loss those waits
 // grow to seconds, which the other side would take for silence.
 void keepAlive() {
-    // Joining, once ENet's connection is made: the host hears this side
-    // while this side waits to hear the host.
-    if (theLink.state != LinkState::Open && !(theLink.state == LinkState::Connecting && theLink.joinConnected)) return;
+    // Also once ENet's connection is made, before the link opens: each side
+    // opens on hearing the other.
+    if ((theLink.state != LinkState::Open && !theLink.made) || !theLink.peer) return;
     const enet_uint32 now = enet_time_get();
     if (ENET_TIME_DIFFERENCE(now, theLink.lastSentMs) < keepAliveMs) return;
     theLink.lastSentMs = now;
@@ -687,12 +701,13 @@ void linkClose() {
             if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
             if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == theLink.peer) break;
         }
-    } else if (theLink.host && theLink.peer && theLink.state == LinkState::Connecting) {
+    } else if (theLink.host && theLink.peer && (theLink.state == LinkState::Connecting || theLink.made)) {
         enet_peer_disconnect_now(theLink.peer, byeCode);
     }
     destroyHost();
     theLink.state = LinkState::Closed;
     theLink.hosting = false;
+    theLink.made = false;
     theLink.queueFirst = 0;
     theLink.queueCount = 0;
 }
