@@ -71,6 +71,12 @@ bool connected() {
     while (std::chrono::steady_clock::now() < deadline) {
         serviceBoth(1);
         if (linkState() == LinkState::Open && fuzzPeer.peer->state == ENET_PEER_STATE_CONNECTED) return true;
+        // The link opens once it has heard this side: a keep-alive, as the
+        // game's link sends.
+        if (fuzzPeer.peer->state == ENET_PEER_STATE_CONNECTED) {
+            ENetPacket* keepAlive = enet_packet_create(nullptr, 0, ENET_PACKET_FLAG_UNSEQUENCED);
+            if (keepAlive && enet_peer_send(fuzzPeer.peer, 0, keepAlive) != 0) enet_packet_destroy(keepAlive);
+        }
     }
     return false;
 }
