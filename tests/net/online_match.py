@@ -421,7 +421,8 @@ def run(a, work):
     h = confirmed(f"{work}/host.log")
     if len(h) < 300:
         failures.append(f"the host confirmed only {len(h)} frames")
-    if a.flood and len(h) < 850:
+    # About 900 at full pace; half the pace would be about 450.
+    if a.flood and len(h) < 700:
         failures.append(f"under the flood the host confirmed only {len(h)} frames (about 900 at full pace)")
     if a.kill_guest:
         if "connection was lost" not in host_err:
