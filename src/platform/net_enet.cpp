@@ -39,10 +39,15 @@ constexpr uint32_t closeFlushMs = 250;
 // (an honest joiner among strangers' attempts), each of which lasts at most
 // halfMadeLimitMs, at most one per address.
 constexpr std::size_t hostSlots = 32;
-constexpr enet_uint32 halfMadeLimitMs = 3000;
+constexpr enet_uint32 halfMadeLimitMs = 4000;
 // Joining: a connection attempt that is not through within this long is
 // made again (ENet's own resends wait ever longer), until connectLimitMs.
 constexpr enet_uint32 attemptMs = 1500;
+// Once ENet's connection is made on the joiner's side, the host may still be
+// resending its answer until this side's acknowledgement gets through: the
+// joiner waits to hear it for longer than a host keeps a connection being
+// made, and tries again only then (the host has surely let the old one go).
+constexpr enet_uint32 madeWaitMs = halfMadeLimitMs + 1000;
 // How long linkService may spend taking in datagrams, so that a flood of
 // junk cannot fill the socket's buffer between two frames nor hold the game.
 constexpr auto drainBudget = std::chrono::microseconds(3000);
@@ -314,7 +319,8 @@ void checkTimeouts() {
         fail(LinkState::Failed, "no answer from the host within " + seconds(connectLimitMs()));
         return;
     }
-    if (theLink.state == LinkState::Connecting && ENET_TIME_DIFFERENCE(now, theLink.attemptStartMs) > attemptMs &&
+    if (theLink.state == LinkState::Connecting &&
+        ENET_TIME_DIFFERENCE(now, theLink.attemptStartMs) > (theLink.made ? madeWaitMs : attemptMs) &&
         !attemptAgain()) {
         fail(LinkState::Failed, "cannot start the connection");
         return;
