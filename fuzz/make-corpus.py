@@ -115,4 +115,15 @@ for k in range(12):
     session += frame_packet(3 * k, 2 + 3 * k, [(k * 5) & 0x3F] * 3 + ([0x20] if k == 6 else []), 3 * k + 1, 16 * k + 1, 16 * k)
     session.append(0xFF)
 write("fuzz_net", "session", session)
+
+
+def datagram(channel, kind, payload):
+    """The link fuzzer's record: channel, kind (0 reliable, 1 unsequenced, 2 unreliable), size, bytes."""
+    return [channel, kind] + list(struct.pack("<H", len(payload))) + list(payload)
+
+
+# An empty reliable message among good ones, and an empty frame.
+write("fuzz_link", "empty-reliable", datagram(1, 0, b"") + datagram(1, 0, b"abc") + datagram(0, 1, b""))
+write("fuzz_link", "frames-and-messages", datagram(0, 1, bytes(range(40))) + datagram(1, 0, b"hello") +
+      datagram(0, 2, b"x" * 1200) + datagram(1, 0, b"y" * 1200))
 sys.exit(0)

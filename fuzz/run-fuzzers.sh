@@ -10,7 +10,7 @@ fi
 build_dir=$(cd "$1" && pwd) || exit 2
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-targets="fuzz_pcx fuzz_boo fuzz_font fuzz_replay fuzz_settings fuzz_net"
+targets="fuzz_pcx fuzz_boo fuzz_font fuzz_replay fuzz_settings fuzz_net fuzz_link"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brummelikasto-fuzz.XXXXXX")
 declare -A pids

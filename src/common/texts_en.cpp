@@ -164,6 +164,9 @@ constexpr Translation english[] = {
     {"VARATTU!"_cp437, "TAKEN!"sv},
 
     // Online play.
+    {"JATKA ODOTUSTA"_cp437, "GO ON WAITING"sv, 140},
+    {"VERKKOPELI EI ONNISTU:"_cp437, "NO ONLINE PLAY:"sv, 280},
+    {"NOPEUDEN (--FPS) PITÄÄ OLLA 1-255."_cp437, "THE PACE (--FPS) MUST BE 1-255."sv, 280},
     {"ISÄNNÖI PELI"_cp437, "HOST A GAME"sv, 140},
     {"LIITY PELIIN"_cp437, "JOIN A GAME"sv, 140},
     {"HUONE"_cp437, "ROOM"sv},

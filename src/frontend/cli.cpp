@@ -197,6 +197,12 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         } else if (option == "--test-desync") {
             if (!noValue()) return false;
             out.testDesync = true;
+        } else if (option == "--test-pin-at") {
+            if (!takeValue("a frame number")) return false;
+            if (!parseInt(value, 0, 1000000, out.testPinAt)) {
+                error = "--test-pin-at needs a frame number, not '" + value + "'";
+                return false;
+            }
         } else if (option == "--real-time") {
             if (!noValue()) return false;
             out.platform.realTime = true;
@@ -243,6 +249,13 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         error = "--test-desync needs --headless";
         return false;
     }
+    if (out.testPinAt >= 0 && !out.platform.headless) {
+        error = "--test-pin-at needs --headless";
+        return false;
+    }
+    // The other machine keeps to its clock: a headless online game does too
+    // (in virtual time its script would run out before the other side came).
+    if (out.platform.headless && (out.host || !out.joinAddress.empty())) out.platform.realTime = true;
     if (out.platform.realTime && !out.platform.headless) {
         error = "--real-time needs --headless";
         return false;
@@ -340,10 +353,13 @@ std::string usageText() {
            "                   frame, what, player, value\n"
            "  --log-texts      the event log also notes every text drawn, with its place\n"
            "                   and width\n"
-           "  --real-time      virtual time keeps to the machine's clock (online runs)\n"
+           "  --real-time      virtual time keeps to the machine's clock (implied by --host\n"
+           "                   and --join)\n"
            "  --test-desync    online: this side's match world starts apart from the\n"
            "                   other's in a byte the rules never read (the checksums\n"
            "                   differ: the match stops and a report is saved)\n"
+           "  --test-pin-at N  online: this side stops at frame N of the match but goes on\n"
+           "                   sending (a peer pinned at one frame)\n"
            "\n"
            "  --help           show this text\n"
            "  --version        show the version\n"

@@ -31,6 +31,7 @@ struct CommandLine {
     std::string joinAddress;
     int inputDelay = -1;       // --input-delay: frames 0 to 4; -1 the kept setting
     bool testDesync = false;   // --test-desync: headless, this side's online world starts apart
+    int testPinAt = -1;        // --test-pin-at N: headless, this side's online match stops at frame N
     bool help = false;
     bool version = false;
 };

@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     language = commandLine.language;
     startOnlineAfterGreeting(commandLine.host, commandLine.hostPort, commandLine.joinAddress, commandLine.inputDelay);
     setOnlineStartApart(commandLine.testDesync);
+    setOnlinePinnedAt(commandLine.testPinAt);
     if (!platformStart(commandLine.platform, error)) {
         logError(error);
         return 1;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assets/data_files.h"
 #include "assets/font.h"
@@ -50,6 +51,7 @@ struct OnlineStart {
     std::string address;
     int inputDelay = -1;
     bool startApart = false;
+    int pinAt = -1;
 };
 
 OnlineStart start;
@@ -82,6 +84,37 @@ struct EscWatch {
         return wasUp;
     }
 };
+
+// This side left the online game from a wait's menu (the other side is told).
+bool leftHere = false;
+
+const std::string_view waitItems[] = {"JATKA ODOTUSTA"_cp437, "POIS PELISTÄ"_cp437};
+
+void waitMenuPass() {
+    pump();
+    if (gone()) closeMenuWith(2);
+}
+
+// A fresh Esc during a wait before the match opens a menu over the screen:
+// wait on, or leave (told to the other side). True when the wait is over
+// for this side: it left, or the other side went meanwhile.
+bool leftFromWait(EscWatch& esc) {
+    if (!esc.pressed()) return false;
+    const std::vector<uint8_t> screen(pageData(Page::Screen), pageData(Page::Screen) + pageSize);
+    const uint8_t choice = runMenuOf(100, 80, waitItems, 2, 1, 1, 0, waitMenuPass);
+    if (choice == 2) {
+        if (!gone()) {
+            NetMessage leave;
+            leave.kind = NetMessageKind::Leave;
+            send(leave);
+            leftHere = true;
+        }
+        return true;
+    }
+    std::memcpy(pageData(Page::Screen), screen.data(), pageSize);
+    esc = EscWatch{};
+    return false;
+}
 
 // --- Screens ---
 
@@ -173,6 +206,10 @@ void tellLinkLost() {
 
 // Why the online game ended before or after the match, on the screen.
 void tellWhyGone() {
+    if (leftHere) {
+        logNote("online: this side left");
+        return;
+    }
     static constexpr const char* reasons[] = {"", "another protocol version", "other rules or data files",
                                               "another frame rate", "the host is playing"};
     const int reason = static_cast<int>(peer.heard.refusal);
@@ -269,8 +306,7 @@ NetHello ownHello(bool hosting, int local, uint32_t seed, int inputDelay) {
     h.fromHost = hosting ? 1 : 0;
     h.contentChecksum = contentChecksum();
     h.seed = seed;
-    const int fps = platformConfig().fps;
-    h.fps = static_cast<uint8_t>(fps < 1 ? 60 : fps > 255 ? 255 : fps);
+    h.fps = static_cast<uint8_t>(platformConfig().fps);  // 1 to 255 (playOnline)
     h.inputDelay = static_cast<uint8_t>(inputDelay);
     h.options = options;
     const std::string& name = playerName[local];
@@ -287,9 +323,10 @@ bool shakeHands(const NetHello& own, bool hosting) {
     hello.hello = own;
     send(hello);
     const uint64_t since = platformElapsedMs();
+    EscWatch esc;
     while (!peer.heard.hello) {
         pump();
-        if (gone()) return false;
+        if (gone() || leftFromWait(esc)) return false;
         // The link itself tells a silent side; this only ends a wait for a
         // side that answers but never says hello.
         if (platformElapsedMs() - since > 20000) {
@@ -322,8 +359,9 @@ bool shakeHands(const NetHello& own, bool hosting) {
 // the other side is gone.
 bool waitOnScreen(std::string_view line1, std::string_view line2, bool (*until)()) {
     drawBox(line1, line2, "");
+    EscWatch esc;
     while (!until()) {
-        if (!pass()) return false;
+        if (!pass() || leftFromWait(esc)) return false;
         platformPoll();
     }
     return true;
@@ -424,6 +462,7 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
     match.setup.seed = hostHello.seed;
     match.setup.fps = hostHello.fps;
     match.startApart = start.startApart;
+    match.pinAt = start.pinAt;
     match.peer = &peer;
     const MatchOutcome outcome = runOnlineMatch(match);
     noteFigures(match);
@@ -432,7 +471,7 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
             linkClose();
             if (outcome == MatchOutcome::TimeUp) runFinalScore();
             break;
-        case OnlineEnd::LeftHere: break;
+        case OnlineEnd::LeftHere: logNote("online: this side left the match"); break;
         case OnlineEnd::LeftThere:
             logNote("online: the other side left the match");
             drawTitleScreen();
@@ -563,6 +602,16 @@ bool enterAddress(std::string_view heading, std::string& text) {
 
 void playOnline(bool hosting, int port, const std::string& where) {
     peerBegin(peer);
+    leftHere = false;
+    // The two games must run at one pace, which the hello carries in a byte:
+    // another one (0, unpaced, or above 255) would go unnoticed.
+    if (const int fps = platformConfig().fps; fps < 1 || fps > 255) {
+        logError("online: online play needs --fps from 1 to 255, not " + std::to_string(fps));
+        drawTitleScreen();
+        tellAndWait("VERKKOPELI EI ONNISTU:"_cp437, "NOPEUDEN (--FPS) PITÄÄ OLLA 1-255."_cp437);
+        fadeToBlack();
+        return;
+    }
     std::string error;
     port = portSetting(port);
     const bool opened = hosting ? linkHost(static_cast<uint16_t>(port), linkSettings(), error)
@@ -592,6 +641,8 @@ void playOnline(bool hosting, int port, const std::string& where) {
 }
 
 void setOnlineStartApart(bool apart) { start.startApart = apart; }
+
+void setOnlinePinnedAt(int frame) { start.pinAt = frame; }
 
 void startOnlineAfterGreeting(bool host, int port, const std::string& address, int inputDelay) {
     start.pending = host || !address.empty();

@@ -17,3 +17,6 @@ void runPendingOnline();
 // For tests (--test-desync): this side's match world starts apart from the
 // other's in a byte the rules never read, so that the checksums differ.
 void setOnlineStartApart(bool apart);
+// For tests (--test-pin-at): this side's match stops at the frame (-1:
+// never) and goes on sending its packets, as a peer pinned there would.
+void setOnlinePinnedAt(int frame);

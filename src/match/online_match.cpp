@@ -20,11 +20,16 @@ namespace {
 
 // After the last frame, how long the other side is given to acknowledge it.
 constexpr uint32_t finishLimitMs = 1500;
+// A pause takes effect at the frame both sides have reached; when it has
+// not after this long (the other side is far behind, or stuck), the menu
+// opens on this side alone, so that the player can always leave.
+constexpr uint32_t pauseWaitMs = 500;
 
 struct OnlineLoop {
     NetSession session;
     Peer* peer = nullptr;
     bool pauseWasDown = false;
+    uint64_t pauseAskedMs = 0;  // a fresh press of Esc or a pause key that has not yet paused; 0: none
     uint8_t rolledBack[60] = {};  // frames run again, per step, for the F2 line
     int rolledBackAt = 0;
 };
@@ -61,12 +66,31 @@ void onlinePausePass() {
     if (online.peer->heard.left || online.peer->lost) closeMenuWith(2);
 }
 
+// The pause menu, with the link kept up. False when the match ends from it,
+// and how.
+bool stayAfterMenu(OnlineEnd& end) {
+    online.peer->heard.resumed = false;
+    const uint8_t choice = matchPauseMenu(onlinePausePass);
+    if (online.peer->heard.left)
+        end = OnlineEnd::LeftThere;
+    else if (online.peer->lost)
+        end = OnlineEnd::Lost;
+    else if (choice == 2)
+        end = OnlineEnd::LeftHere;
+    else
+        return true;
+    return false;
+}
+
 // This side's input of the next frame: the actions of either player's keys
 // (one person plays a side), and a fresh press of Esc or a pause key.
 uint8_t localOnlineInput() {
     uint8_t input = static_cast<uint8_t>(liveActions(1) | liveActions(2));
     const bool pauseDown = keyDown(scan::esc) || keyDown(playerKeys[1].pause) || keyDown(playerKeys[2].pause);
-    if (pauseDown && !online.pauseWasDown) input |= netinput::pause;
+    if (pauseDown && !online.pauseWasDown) {
+        input |= netinput::pause;
+        if (online.pauseAskedMs == 0) online.pauseAskedMs = nowMs();
+    }
     online.pauseWasDown = pauseDown;
     return input;
 }
@@ -131,8 +155,10 @@ MatchOutcome runOnlineMatch(OnlineMatch& result) {
         pump();
         if (peer.heard.left) return endOnline(result, OnlineEnd::LeftThere, MatchOutcome::Quit, startMs);
         if (peer.lost && !over) return endOnline(result, OnlineEnd::Lost, MatchOutcome::Quit, startMs);
-        const NetStep step =
-            netSessionAdvance(online.session, over ? 0 : localOnlineInput(), static_cast<uint32_t>(nowMs()));
+        const bool pinned = result.pinAt >= 0 && netSessionFrame(online.session) >= result.pinAt;
+        const NetStep step = pinned ? NetStep{}
+                                    : netSessionAdvance(online.session, over ? 0 : localOnlineInput(),
+                                                        static_cast<uint32_t>(nowMs()));
         for (int k = 0; k < step.runCount; ++k) matchShowFrame(step.runs[k].report, step.runs[k].frame + 1);
         for (int k = 0; k < step.confirmedCount; ++k) {
             const NetFrame& f = step.confirmed[k];
@@ -161,12 +187,19 @@ MatchOutcome runOnlineMatch(OnlineMatch& result) {
         drawLinkLine();
         matchPresent();
 
+        OnlineEnd end = OnlineEnd::LeftHere;
+        if (!step.paused && online.pauseAskedMs != 0 && nowMs() - online.pauseAskedMs > pauseWaitMs) {
+            // The pause has not come: this side's menu alone. Going on
+            // goes back to the wait (the pause still comes when the other
+            // side reaches it); leaving is told as from a pause.
+            online.pauseAskedMs = 0;
+            if (!stayAfterMenu(end)) return endOnline(result, end, MatchOutcome::Quit, startMs);
+            online.pauseWasDown = true;
+            continue;
+        }
         if (step.paused) {
-            peer.heard.resumed = false;
-            const uint8_t choice = matchPauseMenu(onlinePausePass);
-            if (peer.heard.left) return endOnline(result, OnlineEnd::LeftThere, MatchOutcome::Quit, startMs);
-            if (peer.lost) return endOnline(result, OnlineEnd::Lost, MatchOutcome::Quit, startMs);
-            if (choice == 2) return endOnline(result, OnlineEnd::LeftHere, MatchOutcome::Quit, startMs);
+            online.pauseAskedMs = 0;
+            if (!stayAfterMenu(end)) return endOnline(result, end, MatchOutcome::Quit, startMs);
             if (!peer.heard.resumed) peerResume(peer);
             netSessionResume(online.session);
             online.pauseWasDown = true;

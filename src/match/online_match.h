@@ -20,6 +20,9 @@ struct OnlineMatch {
     // For tests: this side's world starts one unused byte apart, which only
     // the exchanged checksums can see.
     bool startApart = false;
+    // For tests: from this frame on (-1: never) this side runs no frame but
+    // goes on sending, as a peer pinned at one frame would.
+    int64_t pinAt = -1;
     // After the match:
     OnlineEnd end = OnlineEnd::TimeUp;
     NetStats stats;

@@ -290,7 +290,12 @@ bool netSessionReceive(NetSession& session, const uint8_t* data, std::size_t siz
         return false;
     }
     session.stats.packetsReceived += 1;
-    d.lastHeardMs = nowMs;
+    // Silence is counted from the other side's last progress (inputs not
+    // known before), not from its last packet: a side that keeps sending
+    // but never moves on is as good as gone. While paused neither side
+    // moves on, and a packet is word enough.
+    const int64_t newestBefore = d.remoteNewest;
+    if (d.paused) d.lastHeardMs = nowMs;
 
     // The other side's inputs: only the ones not yet known.
     for (int k = 0; k < p.inputCount; ++k) {
@@ -307,6 +312,7 @@ bool netSessionReceive(NetSession& session, const uint8_t* data, std::size_t siz
             d.firstWrong = std::min(d.firstWrong, f);
     }
     while (remoteKnown(d, d.remoteContig + 1)) ++d.remoteContig;
+    if (d.remoteNewest > newestBefore) d.lastHeardMs = nowMs;
     d.peerAck = std::max(d.peerAck, std::min<int64_t>(p.ack, d.localNext - 1));
 
     // The round trip, from the echo of a stamp of ours.

@@ -103,5 +103,6 @@ int64_t netSessionConfirmedFrame(const NetSession& session);
 // Whether the other side has acknowledged every local input given so far
 // (after the last frame, the match ends once it has, or after a time-out).
 bool netSessionPeerHasAll(const NetSession& session);
-// Milliseconds since anything came from the other side.
+// Milliseconds since the other side last moved on (sent inputs of frames
+// not known before); while paused, since its last packet.
 uint32_t netSessionSilentMs(const NetSession& session, uint32_t nowMs);

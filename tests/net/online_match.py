@@ -78,7 +78,7 @@ def script_text(lines, quit_at, shots=None):
     return "\n".join(out) + "\n"
 
 
-def scripts(seed, kill_guest, shots=None, slack=0):
+def scripts(seed, kill_guest, shots=None, slack=0, change_after=False):
     """The host's and the guest's key scripts (milliseconds of real time)."""
     rng = random.Random(seed)
     host, guest = [], []
@@ -111,7 +111,53 @@ def scripts(seed, kill_guest, shots=None, slack=0):
     tap(host, 28700 + slack, "DOWN")     # POIS PELISTÄ
     tap(host, 29200 + slack, "ENTER")
     tap(guest, 33000 + slack, "ENTER")   # the guest's box: the host left
+    if change_after:
+        # Into the options from the main menu, and "MAALIPOTKU" off.
+        tap(guest, 35000 + slack, "DOWN")
+        tap(guest, 35500 + slack, "ENTER")
+        tap(guest, 36500 + slack, "ENTER")
+        return script_text(host, 35000 + slack, shots and shots + "/host"), script_text(guest, 38000 + slack, shots and shots + "/guest")
     return script_text(host, 35000 + slack, shots and shots + "/host"), script_text(guest, 35000 + slack, shots and shots + "/guest")
+
+
+def greeting_and_shop(host, guest):
+    """Both past the greeting; in the shop the host takes paddle 2, the guest paddle 1."""
+    for s in (host, guest):
+        tap(s, 400, "SPACE")
+        tap(s, 1200, "ENTER")
+        tap(s, 2000, "ENTER")
+    tap(host, 4200, "RIGHT")
+    tap(host, 5800, "ENTER")
+    tap(guest, 5900, "ENTER")
+
+
+def pinned_scripts(seed, how):
+    """The guest stops at a frame of the match but goes on sending (--test-pin-at).
+    With how == "esc" the host presses Esc while it waits, and leaves from
+    the menu; with "wait" it waits until the link is given up for silence."""
+    rng = random.Random(seed)
+    host, guest = [], []
+    greeting_and_shop(host, guest)
+    tap(host, 9000, "RIGHT")
+    tap(host, 10000, "ENTER")
+    match_keys(host, 12000, 16000, rng, ("UP", "DOWN", "LEFT", "RIGHT", "P"))
+    if how == "esc":
+        tap(host, 17000, "ESC")     # frame 240 is about 15.5 s in
+        tap(host, 18000, "DOWN")    # POIS PELISTÄ
+        tap(host, 18500, "ENTER")
+    tap(host, 30000, "ENTER")       # the box after the match
+    return script_text(host, 32000), script_text(guest, 32000)
+
+
+def left_waiting_scripts():
+    """The guest, waiting for the host's arena, leaves by Esc and its menu."""
+    host, guest = [], []
+    greeting_and_shop(host, guest)
+    tap(guest, 8000, "ESC")
+    tap(guest, 8500, "DOWN")    # POIS PELISTÄ
+    tap(guest, 9000, "ENTER")
+    tap(host, 12000, "ENTER")   # the host's box: the other left
+    return script_text(host, 14000), script_text(guest, 14000)
 
 
 def mismatch_scripts():
@@ -175,6 +221,20 @@ def main():
                     help="the guest's own input delay in frames (the host keeps its default)")
     ap.add_argument("--slack", type=int, default=0,
                     help="milliseconds more for the connection and the menus (a slow, lossy link)")
+    ap.add_argument("--pin-guest", choices=["esc", "wait"],
+                    help="the guest stops at frame 240 of the match but goes on sending; the host leaves "
+                         "by Esc, or waits until the link is given up")
+    ap.add_argument("--flood", type=int, default=0,
+                    help="a third party sends this many junk datagrams a second to the host's port "
+                         "for 15 s from the kick-off (tools/junk_flood, --junk-flood)")
+    ap.add_argument("--junk-flood", help="tools/junk_flood")
+    ap.add_argument("--guest-settings", action="store_true",
+                    help="the guest has a settings file with its own options; after the match it changes "
+                         "one, and the file must keep the guest's own options, not the host's")
+    ap.add_argument("--guest-fps", type=int,
+                    help="the guest runs at another --fps: both must refuse the game")
+    ap.add_argument("--guest-leaves-waiting", action="store_true",
+                    help="the guest leaves by Esc while it waits for the host's arena")
     ap.add_argument("--keep", help="keep the run's files in this folder")
     ap.add_argument("--shots", action="store_true", help="a screenshot of each side every half second")
     a = ap.parse_args()
@@ -189,11 +249,19 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
 
+GUEST_SETTINGS = "[options]\nshadows = false\n"
+
+
 def game_command(a, work, side, extra):
     os.makedirs(f"{work}/{side}", exist_ok=True)
     if side == "guest" and a.guest_input_delay is not None:
         extra = extra + ["--input-delay", str(a.guest_input_delay)]
-    return [a.game, "--headless", "--real-time", "--defaults", "--no-sound",
+    settings = ["--defaults"]
+    if side == "guest" and a.guest_settings:
+        with open(f"{work}/guest.toml", "w") as f:
+            f.write(GUEST_SETTINGS)
+        settings = ["--config", f"{work}/guest.toml"]
+    return [a.game, "--headless", "--real-time", "--no-sound"] + settings + [
             "--script", f"{work}/{side}.keys", "--record", f"{work}/{side}",
             "--event-log", f"{work}/{side}.log"] + extra
 
@@ -203,8 +271,19 @@ def run(a, work):
     if a.shots:
         shots = f"{work}/shots"
         os.makedirs(shots, exist_ok=True)
-    host_keys, guest_keys = mismatch_scripts() if a.mismatch else scripts(a.seed, a.kill_guest, shots, a.slack)
+    if a.mismatch or a.guest_fps:
+        host_keys, guest_keys = mismatch_scripts()
+    elif a.pin_guest:
+        host_keys, guest_keys = pinned_scripts(a.seed, a.pin_guest)
+    elif a.guest_leaves_waiting:
+        host_keys, guest_keys = left_waiting_scripts()
+    else:
+        host_keys, guest_keys = scripts(a.seed, a.kill_guest, shots, a.slack, a.guest_settings)
     guest_extra = ["--data", changed_data(work, a.game)] if a.mismatch else []
+    if a.pin_guest:
+        guest_extra = ["--test-pin-at", "240"]
+    if a.guest_fps:
+        guest_extra = ["--fps", str(a.guest_fps)]
     with open(f"{work}/host.keys", "w") as f:
         f.write(host_keys)
     with open(f"{work}/guest.keys", "w") as f:
@@ -241,6 +320,11 @@ def run(a, work):
         time.sleep(0.3)
         guest_p = subprocess.Popen(game_command(a, work, "guest", ["--join", f"127.0.0.1:{join_port}"] + guest_extra),
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        flood = None
+        if a.flood:
+            time.sleep(11)
+            flood = subprocess.Popen([a.junk_flood, str(port), str(a.flood), "15"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if a.kill_guest:
             time.sleep(22 + a.slack / 1000)
             guest_p.send_signal(signal.SIGKILL)
@@ -256,6 +340,8 @@ def run(a, work):
             if relay:
                 relay.send_signal(signal.SIGTERM)
                 relay.wait(timeout=10)
+            if flood:
+                print((flood.communicate(timeout=30)[0] or "").strip())
         host_rc, guest_rc = host_p.returncode, guest_p.returncode
         with open(f"{work}/host.out", "w") as f:
             f.write(host_err)
@@ -263,11 +349,12 @@ def run(a, work):
             f.write(guest_err)
 
     failures = []
-    if a.mismatch:
+    if a.mismatch or a.guest_fps:
+        why = "another frame rate" if a.guest_fps else "other rules or data files"
         for side, rc, out in (("host", host_rc, host_err), ("guest", guest_rc, guest_err)):
             if rc != 0:
                 failures.append(f"the {side} ended with {rc}: {out}")
-            if "do not fit together" not in out:
+            if "do not fit together: " + why not in out:
                 failures.append(f"the {side} did not refuse the other: {out}")
             if [f for f in os.listdir(f"{work}/{side}") if f.endswith(".bkr")]:
                 failures.append(f"the {side} recorded a match")
@@ -302,9 +389,41 @@ def run(a, work):
             print("FAILED: " + f)
         return 1 if failures else 0
 
+    if a.guest_leaves_waiting:
+        if "online: this side left" not in guest_err:
+            failures.append("the guest's Esc did not lead out of the wait: " + guest_err)
+        if "the other side left" not in host_err:
+            failures.append("the host was not told that the guest left: " + host_err)
+        print("the guest left while waiting: " + ("yes" if not failures else "no"))
+        for f in failures:
+            print("FAILED: " + f)
+        return 1 if failures else 0
+    if a.pin_guest:
+        # The guest stops at frame 240 (about 16 s into the run); the host
+        # waits at most its prediction window past it.
+        h = confirmed(f"{work}/host.log")
+        if not h or max(h) > 240 + 12:
+            failures.append(f"the host confirmed frames up to {max(h) if h else None}")
+        if a.pin_guest == "esc":
+            if "this side left the match" not in host_err:
+                failures.append("the host's Esc did not lead out of the match: " + host_err)
+            if "connection was lost" in host_err:
+                failures.append("the host did not leave by its menu: " + host_err)
+        else:
+            if "connection was lost" not in host_err:
+                failures.append("the host did not give up on the pinned guest: " + host_err)
+        print(f"pinned guest ({a.pin_guest}): the host confirmed {len(h)} frames and "
+              + ("left" if "this side left" in host_err else "gave up" if "connection was lost" in host_err else "stayed"))
+        for f in failures:
+            print("FAILED: " + f)
+        return 1 if failures else 0
+
     h = confirmed(f"{work}/host.log")
     if len(h) < 300:
         failures.append(f"the host confirmed only {len(h)} frames")
+    # About 900 at full pace; half the pace would be about 450.
+    if a.flood and len(h) < 700:
+        failures.append(f"under the flood the host confirmed only {len(h)} frames (about 900 at full pace)")
     if a.kill_guest:
         if "connection was lost" not in host_err:
             failures.append("the host did not tell the lost connection: " + host_err)
@@ -333,6 +452,12 @@ def run(a, work):
             if back.returncode != 0:
                 failures.append(f"the replay does not play back as recorded ({back.returncode}): {back.stderr}")
         print(f"confirmed frames: {len(h)}, all equal on both sides: {not differing}")
+        if a.guest_settings:
+            kept = open(f"{work}/guest.toml").read()
+            if "shadows = false" not in kept or "goal_kick = false" not in kept:
+                failures.append("the guest's settings after the online game are not its own: " + kept)
+            else:
+                print("the guest's settings kept its own options: yes")
     for f in failures:
         print("FAILED: " + f)
     return 1 if failures else 0

@@ -80,6 +80,17 @@ TEST(CommandLine, OptionsAreRead) {
     ASSERT_TRUE(parseCommandLine({"--event-log", "w.txt"}, cl, error)) << error;
     EXPECT_EQ(cl.platform.eventLogPath, "w.txt");
 
+    // A headless online game keeps to the clock: the other machine does.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--headless", "--host"},
+                                                {"--headless", "--join", "127.0.0.1"}}) {
+        ASSERT_TRUE(parseCommandLine(args, cl, error)) << error;
+        EXPECT_TRUE(cl.platform.realTime) << args[1];
+    }
+    ASSERT_TRUE(parseCommandLine({"--headless"}, cl, error)) << error;
+    EXPECT_FALSE(cl.platform.realTime) << "virtual time, unless online";
+    ASSERT_TRUE(parseCommandLine({"--headless", "--test-pin-at", "240"}, cl, error)) << error;
+    EXPECT_EQ(cl.testPinAt, 240);
+
     ASSERT_TRUE(parseCommandLine({"--help"}, cl, error));
     EXPECT_TRUE(cl.help);
     ASSERT_TRUE(parseCommandLine({"--version"}, cl, error));
@@ -120,6 +131,8 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
         {{"--sound-out", "a.wav"}, "--headless"},
         {{"--headless", "--sound-out"}, "--sound-out"},
         {{"--no-sound=1"}, "--no-sound"},
+        {{"--test-pin-at", "240"}, "--headless"},
+        {{"--headless", "--test-pin-at", "x"}, "--test-pin-at"},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -134,7 +147,8 @@ TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = usageText();
     for (const char* option :
          {"--headless", "--script", "--clock", "--scale", "--fullscreen", "--fps", "--arrows", "--data", "--help",
-          "--version", "--player1", "--player2", "--defaults", "--config", "--no-sound", "--sound-out", "--event-log"})
+          "--version", "--player1", "--player2", "--defaults", "--config", "--no-sound", "--sound-out", "--event-log",
+          "--real-time", "--test-pin-at"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

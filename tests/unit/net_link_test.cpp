@@ -12,12 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <enet/enet.h>
 
 #include "net/link.h"
 
@@ -26,17 +31,40 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// A UDP port on 127.0.0.1 that nothing uses just now.
+// A UDP port on 127.0.0.1 that nothing uses just now, and that this
+// program has not handed out before (the system may give the same free port
+// twice in a row, and then a host and its relay would share it).
 uint16_t freePort() {
+    static std::set<uint16_t> given;
+    for (;;) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        close(fd);
+        const uint16_t port = ntohs(address.sin_port);
+        if (given.insert(port).second) return port;
+    }
+}
+
+// A UDP socket on 127.0.0.1 (any port), and a datagram from it to port.
+int loopbackSocket() {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    return fd;
+}
+void sendTo(int fd, uint16_t port, const void* bytes, std::size_t size) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    sendto(fd, bytes, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
 // Services the link until done() or the deadline; true when done() came.
@@ -56,12 +84,15 @@ const uint8_t closeRequest[] = {'c', 'l', 'o', 's', 'e'};
 const uint8_t lastWord[] = {'b', 'y', 'e'};
 
 // The child: hosts on port and sends every datagram back on its channel;
-// "close" on the messages closes the link after a last word. Ends by itself after a while.
-[[noreturn]] void hostAndEcho(uint16_t port, uint32_t timeoutMs) {
+// "close" on the messages closes the link after a last word. Ends by itself
+// after a while. It looks after the link every passMs, as the game does
+// once a frame.
+[[noreturn]] void hostAndEcho(uint16_t port, uint32_t timeoutMs, int passMs, int readyFd) {
     LinkSettings settings;
     settings.timeoutMs = timeoutMs;
     std::string error;
     if (!linkHost(port, settings, error)) _exit(3);
+    if (readyFd >= 0) (void)!write(readyFd, "r", 1);
     auto deadline = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < deadline && (linkIs(LinkState::Waiting) || linkIs(LinkState::Open))) {
         linkService();
@@ -78,7 +109,7 @@ const uint8_t lastWord[] = {'b', 'y', 'e'};
             }
             linkSend(channel, buffer, static_cast<std::size_t>(size));
         }
-        std::this_thread::sleep_for(milliseconds(1));
+        std::this_thread::sleep_for(milliseconds(passMs));
     }
     linkClose();
     _exit(0);
@@ -96,10 +127,34 @@ struct Child {
     ~Child() { stop(); }
 };
 
-pid_t startHost(uint16_t port, uint32_t timeoutMs = 5000) {
+pid_t startHost(uint16_t port, uint32_t timeoutMs = 5000, int passMs = 1, int readyFd = -1) {
     pid_t pid = fork();
-    if (pid == 0) hostAndEcho(port, timeoutMs);
+    if (pid == 0) hostAndEcho(port, timeoutMs, passMs, readyFd);
     return pid;
+}
+
+// Starts the host and waits (at most 5 s) until it listens.
+pid_t startListeningHost(uint16_t port, uint32_t timeoutMs = 5000) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t pid = startHost(port, timeoutMs, 1, ready[1]);
+    close(ready[1]);
+    pollfd readable{ready[0], POLLIN, 0};
+    char byte;
+    if (poll(&readable, 1, 5000) != 1 || read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the host does not listen";
+    close(ready[0]);
+    return pid;
+}
+
+// What the game's joiner sends with its connect (net_enet.cpp): a host
+// takes only peers that bring it.
+constexpr enet_uint32 gameConnectCode = 0x4252554d;
+
+ENetAddress loopbackAddress(uint16_t port) {
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = port;
+    return address;
 }
 
 pid_t startNetfault(const std::vector<std::string>& arguments) {
@@ -145,6 +200,17 @@ void takeAll(std::vector<Received>& into) {
         into.push_back({channel, std::vector<uint8_t>(buffer, buffer + size)});
 }
 
+// As the game's hello does: one message there and back first, so that the
+// host's side of the connection is surely complete before frames go.
+::testing::AssertionResult wordThereAndBack() {
+    const uint8_t hello[] = {'h'};
+    if (!linkSend(LinkChannel::Messages, hello, sizeof hello)) return ::testing::AssertionFailure() << "not sent";
+    std::vector<Received> got;
+    if (!serviceUntil([&] { takeAll(got); return !got.empty(); }, milliseconds(5000)))
+        return ::testing::AssertionFailure() << "no echo";
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<uint8_t> numbered(uint8_t kind, uint32_t n, std::size_t size = 3) {
     std::vector<uint8_t> bytes(size, 0x5a);
     bytes[0] = kind;
@@ -168,13 +234,9 @@ TEST_F(NetLink, CarriesBothChannelsBothWays) {
     uint16_t port = freePort();
     host.pid = startHost(port);
     ASSERT_TRUE(joinLocal(port));
-    // As the game's hello does: one message there and back first, so the
-    // host's side of the connection is surely complete before frames go.
+    ASSERT_TRUE(wordThereAndBack());
     const uint8_t hello[] = {'h'};
-    ASSERT_TRUE(linkSend(LinkChannel::Messages, hello, sizeof hello));
     std::vector<Received> got;
-    ASSERT_TRUE(serviceUntil([&] { takeAll(got); return !got.empty(); }, milliseconds(5000)));
-    got.clear();
 
     // Twenty on each channel, the last ones as large as a datagram may be.
     uint64_t sentBytes = 0;
@@ -234,14 +296,18 @@ TEST_F(NetLink, CarriesBothChannelsBothWays) {
     EXPECT_EQ(linkDropped(), 1u);
 }
 
+// The connection is made over an unspoiled start (the first datagrams of
+// each way pass): whether a handshake gets through 30 % loss is a matter of
+// chance (bench/handshake_loss.sh counts it), what comes after is not.
 TEST_F(NetLink, ReliableMessagesKeepTheirOrderThroughLossDuplicatesAndReordering) {
     uint16_t hostPort = freePort();
     uint16_t relayPort = freePort();
     // Long time-outs: with 30 % lost each way ENet's resends back off.
-    host.pid = startHost(hostPort, 20000);
+    host.pid = startListeningHost(hostPort, 20000);
     relay.pid = startNetfault({"--listen", "127.0.0.1:" + std::to_string(relayPort), "--to",
                                "127.0.0.1:" + std::to_string(hostPort), "--loss", "30", "--duplicate", "10",
-                               "--reorder", "10", "--delay", "5", "--jitter", "3", "--seed", "12", "--seconds", "60"});
+                               "--reorder", "10", "--delay", "5", "--jitter", "3", "--seed", "12", "--seconds", "60",
+                               "--spare-first", "20"});
     ASSERT_TRUE(joinLocal(relayPort, 20000, milliseconds(30000)));
     constexpr uint32_t count = 100;
     for (uint32_t i = 0; i < count; i++) ASSERT_TRUE(linkSend(LinkChannel::Messages, numbered('M', i).data(), 3));
@@ -410,6 +476,158 @@ TEST_F(NetLink, ASecondJoinerIsSentAwayWhileTheFirstPlays) {
     serviceUntil([&] { takeAll(got); return got.size() >= sent; }, milliseconds(5000));
     EXPECT_TRUE(linkIs(LinkState::Open)) << linkError();
     EXPECT_EQ(got.size(), sent);
+}
+
+// --- Strangers and hostile peers: the host plays on ---
+
+// A peer of ENet's own, which sends what the game's link never would: an
+// empty message on the reliable channel. The host drops it and echoes the
+// next one.
+TEST_F(NetLink, AnEmptyReliableMessageIsDroppedAndTheHostPlaysOn) {
+    uint16_t port = freePort();
+    host.pid = startHost(port);
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(client, nullptr);
+    const ENetAddress address = loopbackAddress(port);
+    ENetPeer* peer = enet_host_connect(client, &address, 2, gameConnectCode);
+    ASSERT_NE(peer, nullptr);
+    auto serviceClient = [&](const std::function<bool(const ENetEvent&)>& done) {
+        auto deadline = Clock::now() + milliseconds(5000);
+        while (Clock::now() < deadline) {
+            ENetEvent event;
+            while (enet_host_service(client, &event, 1) > 0) {
+                const bool finished = done(event);
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                if (finished) return true;
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT) return false;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(serviceClient([](const ENetEvent& e) { return e.type == ENET_EVENT_TYPE_CONNECT; }));
+    enet_peer_send(peer, 1, enet_packet_create(nullptr, 0, ENET_PACKET_FLAG_RELIABLE));
+    const uint8_t after[] = {'a', 'f', 't', 'e', 'r'};
+    enet_peer_send(peer, 1, enet_packet_create(after, sizeof after, ENET_PACKET_FLAG_RELIABLE));
+    EXPECT_TRUE(serviceClient([&](const ENetEvent& e) {
+        return e.type == ENET_EVENT_TYPE_RECEIVE && e.channelID == 1 && e.packet->dataLength == sizeof after &&
+               std::memcmp(e.packet->data, after, sizeof after) == 0;
+    })) << "the host did not echo the message after the empty one";
+    EXPECT_EQ(waitpid(host.pid, nullptr, WNOHANG), 0) << "the host ended";
+    enet_peer_reset(peer);
+    enet_host_destroy(client);
+}
+
+// Strangers' CONNECTs that are never acknowledged (each from a socket that
+// is gone at once, as a spoofed sender's would be), before and all the
+// while an honest joiner connects: it gets in, and its link carries.
+TEST_F(NetLink, ConnectsNeverAcknowledgedDoNotKeepAnHonestJoinerOut) {
+    uint16_t port = freePort();
+    host.pid = startListeningHost(port);
+    ASSERT_EQ(enet_initialize(), 0);
+    const ENetAddress address = loopbackAddress(port);
+    auto strangers = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            ENetHost* stranger = enet_host_create(nullptr, 1, 2, 0, 0);
+            if (!stranger) continue;
+            enet_host_connect(stranger, &address, 2, gameConnectCode);
+            enet_host_flush(stranger);
+            enet_host_destroy(stranger);
+        }
+    };
+    strangers(40);
+    std::this_thread::sleep_for(milliseconds(100));
+    LinkSettings settings;
+    std::string error;
+    ASSERT_TRUE(linkJoin("127.0.0.1:" + std::to_string(port), settings, error)) << error;
+    auto lastBurst = Clock::now();
+    EXPECT_TRUE(serviceUntil(
+        [&] {
+            if (Clock::now() - lastBurst > milliseconds(100)) {
+                strangers(10);
+                lastBurst = Clock::now();
+            }
+            return !linkIs(LinkState::Connecting);
+        },
+        milliseconds(8000)));
+    ASSERT_TRUE(linkIs(LinkState::Open)) << linkError();
+    strangers(40);
+    const uint8_t word[] = {'h', 'i'};
+    ASSERT_TRUE(linkSend(LinkChannel::Messages, word, sizeof word));
+    std::vector<Received> echoed;
+    EXPECT_TRUE(serviceUntil([&] { takeAll(echoed); return !echoed.empty(); }, milliseconds(5000)));
+}
+
+// A third party floods the host's port with junk (datagrams shaped like
+// ENet's for the player's peer number, and random bytes) from another
+// socket, while the host looks after its link once a frame as the game
+// does. Every message still comes back in order and most frames do. The
+// flood is bounded in time and count.
+TEST_F(NetLink, AFloodOfAThirdPartysJunkLeavesTheLinkPlaying) {
+    uint16_t port = freePort();
+    host.pid = startHost(port, 5000, 16);
+    ASSERT_TRUE(joinLocal(port));
+    ASSERT_TRUE(wordThereAndBack());
+    std::vector<Received> got;
+
+    constexpr int floodMs = 3000;
+    constexpr int perMs = 200;  // 200,000 a second
+    std::atomic<uint64_t> flooded{0};
+    std::thread flooder([&] {
+        int fd = loopbackSocket();
+        uint8_t junk[48];
+        uint32_t n = 1;
+        auto next = Clock::now();
+        const auto end = next + milliseconds(floodMs);
+        while (Clock::now() < end && flooded < uint64_t(floodMs) * perMs) {
+            for (int k = 0; k < perMs; ++k) {
+                n = n * 1103515245u + 12345u;
+                for (std::size_t b = 0; b < sizeof junk; ++b) junk[b] = static_cast<uint8_t>(n >> (b % 24));
+                if (k % 2 == 0) junk[0] = junk[1] = 0;  // "peer 0", the player's
+                sendTo(fd, port, junk, 8 + n % 40);
+                flooded++;
+            }
+            next += milliseconds(1);
+            std::this_thread::sleep_until(next);
+        }
+        close(fd);
+    });
+    uint32_t messagesSent = 0, framesSent = 0;
+    auto nextFrame = Clock::now();
+    const auto floodEnd = Clock::now() + milliseconds(floodMs);
+    while (Clock::now() < floodEnd) {
+        linkService();
+        if (Clock::now() >= nextFrame) {
+            nextFrame += milliseconds(16);
+            if (linkSend(LinkChannel::Frames, numbered('F', framesSent).data(), 3)) framesSent++;
+            if (framesSent % 4 == 0 && linkSend(LinkChannel::Messages, numbered('M', messagesSent).data(), 3))
+                messagesSent++;
+        }
+        takeAll(got);
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    flooder.join();
+    auto messagesBack = [&] {
+        uint32_t n = 0;
+        for (const Received& r : got) n += r.channel == LinkChannel::Messages;
+        return n;
+    };
+    serviceUntil([&] { takeAll(got); return messagesBack() >= messagesSent || !linkIs(LinkState::Open); },
+                 milliseconds(5000));
+    ASSERT_TRUE(linkIs(LinkState::Open)) << linkError();
+    std::vector<uint32_t> order;
+    uint32_t framesBack = 0;
+    for (const Received& r : got) {
+        if (r.channel == LinkChannel::Messages) order.push_back(r.bytes[1] | (r.bytes[2] << 8));
+        else framesBack++;
+    }
+    std::vector<uint32_t> inOrder;
+    for (uint32_t i = 0; i < messagesSent; i++) inOrder.push_back(i);
+    EXPECT_EQ(order, inOrder);
+    EXPECT_GE(framesBack * 10, framesSent * 8) << framesBack << " of " << framesSent << " frames came back";
+    std::printf("flood: %llu junk datagrams in %d ms; %u of %u frames and %zu of %u messages came back\n",
+                static_cast<unsigned long long>(flooded.load()), floodMs, framesBack, framesSent, order.size(),
+                messagesSent);
 }
 
 }  // namespace

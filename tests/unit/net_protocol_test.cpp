@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/protocol.h"
+#include "net/rollback.h"
 
 namespace {
 
@@ -82,6 +83,12 @@ TEST(NetProtocol, EveryMessageKindReadsBackTheSame) {
     full.hello.nameLength = netNameCapacity;
     std::memset(full.hello.name, 0xdb, netNameCapacity);
     messages.push_back(full);
+    // Every input delay the settings and --input-delay take, 4 the largest.
+    for (uint8_t delay = 0; delay <= netMaxInputDelay; ++delay) {
+        NetMessage m = hostHello();
+        m.hello.inputDelay = delay;
+        messages.push_back(m);
+    }
     for (NetRefusal r : {NetRefusal::Version, NetRefusal::Content, NetRefusal::Pace, NetRefusal::Busy}) {
         NetMessage m;
         m.kind = NetMessageKind::Refuse;

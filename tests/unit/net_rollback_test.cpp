@@ -322,7 +322,10 @@ TEST(NetRollback, AMatchOverTheLinkIsTheStraightRun) {
     };
     uint32_t seed = 11;
     for (const LinkCase& c : cases) {
-        for (int delay : {0, 2}) {
+        // The largest delay once, on a lossy, jittery link.
+        const bool largest = c.lossPercent == 30 && c.minDelayMs == 0;
+        for (int delay : {0, 2, largest ? netMaxInputDelay : -1}) {
+            if (delay < 0) continue;
             Sim sim;
             sim.link = c;
             sim.seed = ++seed;
@@ -542,6 +545,120 @@ TEST(NetRollback, BadPacketsAreDroppedAndCounted) {
     EXPECT_EQ(step.confirmedCount, 1);
     netSessionEnd(s);
     EXPECT_EQ(s.data, nullptr);
+}
+
+// The silence watch counts from the other side's progress: a side that
+// keeps sending packets but is pinned at one frame falls silent for the
+// watch, one that moves on does not, and while both are paused a packet is
+// word enough.
+TEST(NetRollback, SilenceIsCountedFromTheOtherSidesProgressNotItsPackets) {
+    struct Case {
+        const char* name;
+        bool otherMovesOn;
+        bool pausedFirst;
+        bool silent;
+    };
+    for (const Case c : {Case{"pinned", false, false, true}, Case{"moving on", true, false, false},
+                         Case{"both paused", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        NetSession s[3];
+        for (int p = 1; p <= 2; ++p) {
+            const NetSessionSetup setup = setupFor(p, 9, 2);
+            netSessionBegin(s[p], setup, startWorld(setup));
+        }
+        uint8_t buffer[256];
+        uint32_t t = 0;
+        auto exchange = [&](bool secondMovesOn, uint8_t input1) {
+            t += 16;
+            const NetStep first = netSessionAdvance(s[1], input1, t);
+            if (secondMovesOn) netSessionAdvance(s[2], 0, t);
+            for (int p = 1; p <= 2; ++p) {
+                const std::size_t n = netSessionPacket(s[p], buffer, sizeof buffer, t);
+                netSessionReceive(s[3 - p], buffer, n, t);
+            }
+            return first;
+        };
+        for (int k = 0; k < 100; ++k) exchange(true, 0);
+        if (c.pausedFirst) {
+            exchange(true, netinput::pause);
+            bool paused = false;
+            for (int k = 0; k < 20 && !paused; ++k) paused = exchange(true, 0).paused;
+            ASSERT_TRUE(paused);
+        }
+        // Six seconds: the second side's packets go on every frame.
+        for (int k = 0; k < 375; ++k) exchange(c.otherMovesOn, 0);
+        if (c.silent)
+            EXPECT_GT(netSessionSilentMs(s[1], t), 5000u);
+        else
+            EXPECT_LT(netSessionSilentMs(s[1], t), 100u);
+        for (int p = 1; p <= 2; ++p) netSessionEnd(s[p]);
+    }
+}
+
+// With nothing from the other side a session guesses at most
+// netMaxPrediction frames past the other's last known input, then waits;
+// each input that comes lets it run one frame further.
+TEST(NetRollback, NoMoreThanThePredictionLimitIsGuessed) {
+    for (int delay : {0, 2, netMaxInputDelay}) {
+        SCOPED_TRACE(delay);
+        const NetSessionSetup setup = setupFor(1, 3, delay);
+        NetSession s;
+        netSessionBegin(s, setup, startWorld(setup));
+        uint32_t t = 0;
+        NetStep step;
+        for (int k = 0; k < 40; ++k) step = netSessionAdvance(s, 0, t += 16);
+        EXPECT_TRUE(step.waiting);
+        EXPECT_EQ(netSessionFrame(s), delay - 1 + netMaxPrediction);
+        // The other side's inputs of its first frames up to 20.
+        NetFramePacket p;
+        p.firstFrame = delay;
+        p.inputCount = static_cast<uint8_t>(21 - delay);
+        p.ack = -1;
+        p.currentFrame = 20;
+        uint8_t bytes[128];
+        const std::size_t n = encodeNetFramePacket(p, bytes, sizeof bytes);
+        ASSERT_TRUE(netSessionReceive(s, bytes, n, t));
+        for (int k = 0; k < 40; ++k) step = netSessionAdvance(s, 0, t += 16);
+        EXPECT_TRUE(step.waiting);
+        EXPECT_EQ(netSessionFrame(s), 20 + netMaxPrediction);
+        netSessionEnd(s);
+    }
+}
+
+// Time sync holds this side back once it runs two frames or more ahead of
+// the other, and goes on holding (every other step) until it is within
+// half a frame: at one frame ahead it still holds.
+TEST(NetRollback, TimeSyncLetsGoOnlyWithinHalfAFrame) {
+    const NetSessionSetup setup = setupFor(1, 4, 0);
+    NetSession s;
+    netSessionBegin(s, setup, startWorld(setup));
+    uint32_t t = 0;
+    // The other side reports itself `behind` frames behind this side, and
+    // sends its inputs well ahead so that nothing else makes this side wait.
+    auto steps = [&](int behind, int count) {
+        int waits = 0;
+        for (int k = 0; k < count; ++k) {
+            const int64_t current = netSessionFrame(s);
+            NetFramePacket p;
+            p.firstFrame = static_cast<int32_t>(std::max<int64_t>(0, current - 16));
+            p.inputCount = static_cast<uint8_t>(current + 8 - p.firstFrame + 1);
+            p.ack = static_cast<int32_t>(current);
+            p.currentFrame = static_cast<int32_t>(std::max<int64_t>(-1, current - behind));
+            uint8_t bytes[128];
+            const std::size_t n = encodeNetFramePacket(p, bytes, sizeof bytes);
+            EXPECT_TRUE(netSessionReceive(s, bytes, n, t));
+            waits += netSessionAdvance(s, 0, t += 16).waiting;
+        }
+        return waits;
+    };
+    EXPECT_EQ(steps(0, 40), 0);
+    EXPECT_EQ(steps(1, 40), 0) << "one frame ahead is not held back";
+    steps(3, 40);
+    EXPECT_GE(steps(3, 20), 8) << "three frames ahead is held back";
+    EXPECT_GE(steps(1, 40), 16) << "held back still at one frame ahead";
+    steps(0, 40);
+    EXPECT_EQ(steps(0, 20), 0) << "let go at no frame ahead";
+    netSessionEnd(s);
 }
 
 }  // namespace

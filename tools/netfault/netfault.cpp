@@ -6,8 +6,10 @@
 //
 //   netfault --listen 127.0.0.1:PORT_A --to 127.0.0.1:PORT_B [--loss PCT]
 //            [--delay MS] [--jitter MS] [--duplicate PCT] [--reorder PCT]
-//            [--seed N] [--seconds N]
+//            [--seed N] [--seconds N] [--spare-first N]
 //
+// --spare-first N passes the first N datagrams of each direction unspoiled
+// (only delayed), so that a test's connection is made for certain.
 // It ends by itself after --seconds (default 600), or on SIGTERM or SIGINT,
 // and then prints what it did in each direction.
 #include <arpa/inet.h>
@@ -39,6 +41,7 @@ struct Faults {
     uint32_t reorderPct = 0;
     uint64_t seed = 1;
     uint32_t seconds = 600;
+    uint64_t spareFirst = 0;
 };
 
 struct Pending {
@@ -53,6 +56,7 @@ struct Direction {
     uint64_t dropped = 0;
     uint64_t duplicated = 0;
     uint64_t reordered = 0;
+    uint64_t seen = 0;
 };
 
 constexpr std::size_t pendingLimit = 4096;  // per direction; beyond it datagrams are dropped
@@ -81,7 +85,7 @@ uint64_t nowUs() {
     std::fprintf(stderr, "netfault: %s\n", why);
     std::fprintf(stderr,
                  "usage: netfault --listen 127.0.0.1:PORT --to 127.0.0.1:PORT [--loss PCT] [--delay MS] [--jitter MS]\n"
-                 "                [--duplicate PCT] [--reorder PCT] [--seed N] [--seconds N]\n");
+                 "                [--duplicate PCT] [--reorder PCT] [--seed N] [--seconds N] [--spare-first N]\n");
     std::exit(2);
 }
 
@@ -151,12 +155,13 @@ int openBound(const sockaddr_storage& address, socklen_t length) {
 
 // Puts one datagram (and perhaps its copy) on the direction's schedule.
 void schedule(Direction& direction, const Faults& faults, const uint8_t* bytes, std::size_t size, uint64_t now) {
-    if (chance(faults.lossPct)) {
+    const bool spared = direction.seen++ < faults.spareFirst;
+    if (!spared && chance(faults.lossPct)) {
         direction.dropped++;
         return;
     }
     int copies = 1;
-    if (chance(faults.duplicatePct)) {
+    if (!spared && chance(faults.duplicatePct)) {
         copies = 2;
         direction.duplicated++;
     }
@@ -168,7 +173,7 @@ void schedule(Direction& direction, const Faults& faults, const uint8_t* bytes, 
         int64_t delayMs = faults.delayMs;
         if (faults.jitterMs > 0)
             delayMs += static_cast<int64_t>(nextRandom() % (2 * faults.jitterMs + 1)) - faults.jitterMs;
-        if (chance(faults.reorderPct)) {
+        if (!spared && chance(faults.reorderPct)) {
             delayMs += reorderHoldMs;
             direction.reordered++;
         }
@@ -222,6 +227,7 @@ int main(int argc, char** argv) {
         else if (option == "--reorder") faults.reorderPct = static_cast<uint32_t>(numberOption(100));
         else if (option == "--seed") faults.seed = numberOption(UINT64_MAX / 10);
         else if (option == "--seconds") faults.seconds = static_cast<uint32_t>(numberOption(86400));
+        else if (option == "--spare-first") faults.spareFirst = numberOption(1000000);
         else usage(("unknown option " + option).c_str());
     }
     sockaddr_storage listenAddress{}, hostAddress{}, upstreamAddress{};
