@@ -4,6 +4,9 @@
 # needs to show it in its menu. The settings, replays and screenshots of an
 # installed game go under the player's home (XDG), never here.
 set(APP_ID io.github.brummelikasto.Brummelikasto)
+if(NOT DATA_DIR OR NOT THEME_ICONS_DIR)
+  message(FATAL_ERROR "packaging/install.cmake needs DATA_DIR and THEME_ICONS_DIR")
+endif()
 
 install(TARGETS brummelikasto RUNTIME DESTINATION ${BRUMMELIKASTO_INSTALL_GAMESDIR})
 # The video export as a program of its own, when the build makes one.

@@ -6,13 +6,20 @@
 #   BIND=0.0.0.0 ./web/serve.sh
 # for two machines of a local network (each opens http://THIS-MACHINE:8000/).
 # SITE=FOLDER serves another build of the page. Ctrl+C (or SIGTERM) stops both.
+# Installed (brummelikasto-server) it lies beside signalling.py and site/.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. scripts/ensure-packages.sh
-ensure_packages python3-websockets
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -f "$here/../scripts/ensure-packages.sh" ]; then
+    cd "$here/.."
+    . scripts/ensure-packages.sh
+    ensure_packages python3-websockets
+    site=${SITE:-build-web/site}
+else
+    site=${SITE:-$here/site}
+fi
+signalling=$here/signalling.py
 port=${1:-8000}
 bind=${BIND:-127.0.0.1}
-site=${SITE:-build-web/site}
 if [ ! -f "$site/index.html" ]; then
     echo "error: no page in $site: run ./web/build.sh first" >&2
     exit 1
@@ -30,7 +37,7 @@ stop() {
 trap 'stop; exit 0' INT TERM
 trap stop EXIT
 
-"$python" web/signalling.py --bind "$bind" "$((port + 1))" &
+"$python" "$signalling" --bind "$bind" "$((port + 1))" &
 servers+=($!)
 python3 - "$port" "$site" "$bind" <<'PY' &
 import functools, http.server, sys
