@@ -32,7 +32,10 @@ prefix=${NETNS_PREFIX:-bk}
 checks=0
 work=$(mktemp -d)
 ns=
+installed=
 cleanup() {
+    # A failed run leaves nothing installed either.
+    [ -n "$installed" ] && apt-get purge -y -qq brummelikasto brummelikasto-server >/dev/null 2>&1
     if [ -n "$ns" ]; then
         local pids
         pids=$(ip netns pids "$ns" 2>/dev/null)
@@ -96,8 +99,8 @@ unit=lib/systemd/system/brummelikasto-server.service
 exposure=$(SYSTEMD_LOG_LEVEL=err systemd-analyze security --offline=true --threshold=20 "$work/server/$unit" 2>&1 |
     sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
 [ -n "$exposure" ] || fail "systemd-analyze security gave no exposure level"
-awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "the unit's exposure is $exposure (over 2.0)"
-pass "systemd-analyze security: exposure $exposure of 10 (at most 2.0)"
+awk -v e="$exposure" 'BEGIN { exit !(e <= 1.5) }' || fail "the unit's exposure is $exposure (over 1.5)"
+pass "systemd-analyze security: exposure $exposure of 10 (at most 1.5)"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: not root: the packages are not installed, run or purged"
@@ -120,9 +123,13 @@ snapshot() {
 packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort; }
 export DEBIAN_FRONTEND=noninteractive
 apt-get purge -y -qq brummelikasto brummelikasto-server >/dev/null 2>&1
+for left in /etc/brummelikasto /var/lib/brummelikasto-server /usr/share/games/brummelikasto; do
+    [ -e "$left" ] && fail "$left is left from an earlier installation: remove it first"
+done
 snapshot >"$work/files-before"
 packages >"$work/packages-before"
 
+installed=yes
 apt-get install -y -qq "$game_deb" >"$work/apt" 2>&1 || { cat "$work/apt"; fail "apt-get install $(basename "$game_deb")"; }
 pass "apt-get install ./$(basename "$game_deb")"
 dpkg -L brummelikasto | sort >"$work/game-files"
@@ -217,6 +224,7 @@ packages >"$work/packages-installed"
 brought=$(comm -13 "$work/packages-before" "$work/packages-installed" | grep -vx -e brummelikasto -e brummelikasto-server)
 apt-get purge -y -qq brummelikasto brummelikasto-server $brought >"$work/apt" 2>&1 ||
     { cat "$work/apt"; fail "apt-get purge"; }
+installed=
 packages >"$work/packages-after"
 cmp -s "$work/packages-before" "$work/packages-after" || fail "the packages differ after the purge"
 snapshot >"$work/files-after"
