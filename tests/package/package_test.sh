@@ -13,7 +13,8 @@
 # "apt-get purge" leaves no file behind; the server's command line from its
 # unit, run by hand as an unprivileged user in a network namespace of the
 # test's own, answers STUN and TURN with the secret made at installation,
-# serves the page and lets two pages meet (web/test/webrtc_netns.sh).
+# serves the page, makes no system call that the unit's filter would change
+# and lets two pages meet (web/test/webrtc_netns.sh).
 # Prints a line per check, and at the end "package test passed: N checks";
 # exits 1 at the first failure. NETNS_PREFIX names the namespaces (bk).
 set -uo pipefail
@@ -191,17 +192,20 @@ chmod 711 "$work"
 serve="set -a; . $environment; set +a; CREDENTIALS_DIRECTORY=$service/credentials RUNTIME_DIRECTORY=$service/runtime \
 exec setpriv --reuid=nobody --regid=nogroup --clear-groups --no-new-privs $command"
 
+# Traced, so that its system calls can be held against the unit's filter.
+traced=${serve/exec setpriv/exec strace -f -qq -o $work/trace setpriv}
 ns=$prefix-package-$$
 ip netns add "$ns" || fail "cannot make a network namespace"
 ip netns exec "$ns" bash -c "
     ip link set lo up
-    ($serve) >$work/server.log 2>&1 &
+    ($traced) >$work/server.log 2>&1 &
+    tracer=\$!
     for _ in \$(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/8000) 2>/dev/null && break; sleep 0.1; done
     sleep 0.5
     timeout 20 python3 $checkout/tests/package/turn_probe.py 127.0.0.1 3478 $secret &&
         timeout 10 python3 -c 'import sys, urllib.request; page = urllib.request.urlopen(\"http://127.0.0.1:8000/\", timeout=5).read(); sys.exit(b\"brummelikasto.js\" not in page)'
     status=\$?
-    kill %1
+    kill \$(pgrep -P \$tracer) \$tracer
     wait
     exit \$status" >"$work/probe" 2>&1
 status=$?
@@ -211,6 +215,8 @@ ns=
 [ "$status" -eq 0 ] || { cat "$work/server.log"; fail "the service's command line: STUN, TURN or the page"; }
 pass "the unit's command line as an unprivileged user answers STUN and TURN with the secret and serves the page"
 grep -qF "$(cat "$secret")" "$work/server.log" && fail "the service logged its secret"
+python3 tests/package/syscall_check.py "/$unit" "$work/trace" setpriv || fail "the service's system calls and the unit's filter"
+pass "the service's system calls are within the unit's filter (or fail there anyway)"
 
 SERVE=$serve NETNS_PREFIX=$prefix timeout 240 bash web/test/webrtc_netns.sh /usr/share/brummelikasto-server/site >"$work/webrtc" 2>&1
 status=$?
