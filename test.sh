@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 ensure_packages cmake g++ make pkg-config libenet-dev nftables vde-switch vde-wirefilter libsdl2-dev libtomlplusplus-dev zlib1g-dev libgtest-dev libbenchmark-dev \
     xvfb xauth xdotool openbox x11-utils imagemagick clang libclang-rt-14-dev emscripten chromium nodejs \
     libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg python3-websockets iproute2 \
-    dpkg-dev debhelper lintian desktop-file-utils appstream systemd coturn strace
+    dpkg-dev debhelper lintian desktop-file-utils appstream systemd coturn strace openssl
 # npm comes with the machine's Node.js; Debian's own npm only where none is.
 command -v npm >/dev/null || ensure_packages npm
 jobs=$(nproc)

@@ -9,9 +9,10 @@ if(NOT DATA_DIR OR NOT THEME_ICONS_DIR)
 endif()
 
 install(TARGETS brummelikasto RUNTIME DESTINATION ${BRUMMELIKASTO_INSTALL_GAMESDIR})
-# The video export as a program of its own, when the build makes one.
+# The video export as a program of its own, when the build makes one: the
+# game looks for it in ../lib/brummelikasto/ from its own folder.
 if(TARGET brummelikasto-export)
-  install(TARGETS brummelikasto-export RUNTIME DESTINATION ${BRUMMELIKASTO_INSTALL_GAMESDIR})
+  install(TARGETS brummelikasto-export RUNTIME DESTINATION lib/brummelikasto)
 endif()
 install(DIRECTORY ${DATA_DIR}/ DESTINATION ${BRUMMELIKASTO_INSTALL_DATADIR} PATTERN .stamp EXCLUDE)
 

@@ -189,11 +189,18 @@ mkdir -p "$service/credentials" "$service/runtime"
 install -m 400 -o nobody "$secret" "$service/credentials/turn-secret"
 chown nobody "$service/runtime" && chmod 700 "$service/runtime" "$service/credentials" && chown nobody "$service/credentials"
 chmod 711 "$work"
-serve="set -a; . $environment; set +a; CREDENTIALS_DIRECTORY=$service/credentials RUNTIME_DIRECTORY=$service/runtime \
-exec setpriv --reuid=nobody --regid=nogroup --clear-groups --no-new-privs $command"
+environment="set -a; . $environment; set +a; export CREDENTIALS_DIRECTORY=$service/credentials RUNTIME_DIRECTORY=$service/runtime"
+drop="setpriv --reuid=nobody --regid=nogroup --clear-groups --no-new-privs"
+serve="$environment; exec $drop $command"
+# Once with a certificate for TURN over TLS (copied for the service by
+# ExecStartPre, as root) and traced, so that its system calls can be held
+# against the unit's filter.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/tls-key.pem" -out "$work/tls-cert.pem" -days 2 \
+    -subj /CN=localhost >/dev/null 2>&1 && chmod 600 "$work/tls-key.pem" || fail "cannot make a certificate"
+pre=$(sed -n 's/^ExecStartPre=+//p' "/$unit")
+traced="$environment TLS_CERTIFICATE=$work/tls-cert.pem TLS_KEY=$work/tls-key.pem; $pre || exit 1;
+exec strace -f -qq -o $work/trace $drop $command"
 
-# Traced, so that its system calls can be held against the unit's filter.
-traced=${serve/exec setpriv/exec strace -f -qq -o $work/trace setpriv}
 ns=$prefix-package-$$
 ip netns add "$ns" || fail "cannot make a network namespace"
 ip netns exec "$ns" bash -c "
@@ -203,7 +210,9 @@ ip netns exec "$ns" bash -c "
     for _ in \$(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/8000) 2>/dev/null && break; sleep 0.1; done
     sleep 0.5
     timeout 20 python3 $checkout/tests/package/turn_probe.py 127.0.0.1 3478 $secret &&
-        timeout 10 python3 -c 'import sys, urllib.request; page = urllib.request.urlopen(\"http://127.0.0.1:8000/\", timeout=5).read(); sys.exit(b\"brummelikasto.js\" not in page)'
+        timeout 10 python3 -c 'import sys, urllib.request; page = urllib.request.urlopen(\"http://127.0.0.1:8000/\", timeout=5).read(); sys.exit(b\"brummelikasto.js\" not in page)' &&
+        echo | timeout 10 openssl s_client -connect 127.0.0.1:5349 -CAfile $work/tls-cert.pem -verify_return_error 2>&1 |
+        grep -q 'Verify return code: 0 (ok)'
     status=\$?
     kill \$(pgrep -P \$tracer) \$tracer
     wait
@@ -212,8 +221,8 @@ status=$?
 cat "$work/probe"
 ip netns del "$ns"
 ns=
-[ "$status" -eq 0 ] || { cat "$work/server.log"; fail "the service's command line: STUN, TURN or the page"; }
-pass "the unit's command line as an unprivileged user answers STUN and TURN with the secret and serves the page"
+[ "$status" -eq 0 ] || { cat "$work/server.log"; fail "the service's command line: STUN, TURN, TLS or the page"; }
+pass "the unit's command lines as an unprivileged user answer STUN and TURN with the secret, TURN over TLS, and serve the page"
 grep -qF "$(cat "$secret")" "$work/server.log" && fail "the service logged its secret"
 python3 tests/package/syscall_check.py "/$unit" "$work/trace" setpriv || fail "the service's system calls and the unit's filter"
 pass "the service's system calls are within the unit's filter (or fail there anyway)"
