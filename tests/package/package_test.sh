@@ -167,6 +167,12 @@ dpkg --verify brummelikasto || fail "dpkg --verify: files of the installation ch
 changed=$(find /usr/games /usr/share/games /usr/share/doc/brummelikasto -newer "$work/stamp" 2>/dev/null)
 [ -z "$changed" ] || fail "the game wrote into its installation: $changed"
 pass "the game wrote nothing into its installation"
+# The video export, where the game looks for it, starts with its libraries.
+export_program=/usr/lib/brummelikasto/brummelikasto-export
+if [ -e "$export_program" ]; then
+    "$export_program" --help >"$work/run" 2>&1 || { cat "$work/run"; fail "$export_program --help"; }
+    pass "the video export $export_program starts with its libraries"
+fi
 
 apt-get install -y -qq "$server_deb" >"$work/apt" 2>&1 || { cat "$work/apt"; fail "apt-get install $(basename "$server_deb")"; }
 pass "apt-get install ./$(basename "$server_deb")"
