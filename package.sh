@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages dpkg-dev debhelper cmake g++ make pkg-config libsdl2-dev libenet-dev libtomlplusplus-dev \
-    zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev emscripten nodejs
+    zlib1g-dev libavcodec-dev libavformat-dev libavutil-dev emscripten nodejs
 jobs=${JOBS:-$(nproc)}
 version=$(dpkg-parsechangelog -S Version)
 cmake_version=$(sed -n 's/^project(brummelikasto VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

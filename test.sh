@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages cmake g++ make pkg-config libenet-dev nftables vde-switch vde-wirefilter libsdl2-dev libtomlplusplus-dev zlib1g-dev libgtest-dev libbenchmark-dev \
     xvfb xauth xdotool openbox x11-utils imagemagick clang libclang-rt-14-dev emscripten chromium nodejs \
-    libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg python3-websockets iproute2 \
+    libavcodec-dev libavformat-dev libavutil-dev ffmpeg python3-websockets iproute2 \
     dpkg-dev debhelper lintian desktop-file-utils appstream systemd coturn strace openssl
 # npm comes with the machine's Node.js; Debian's own npm only where none is.
 command -v npm >/dev/null || ensure_packages npm
@@ -96,6 +96,18 @@ if quietly "web page build" ./web/build.sh &&
     else
         failed=$((failed + 1))
         echo "web page in headless Chromium: FAILED"
+        cat "$log"
+    fi
+
+    # The page in English, every screen walked by a player who reads no Finnish.
+    start=$SECONDS
+    if (cd web/test && timeout 240 node english_test.mjs ../../build-web/site) >"$log" 2>&1; then
+        n=$(sed -n 's/^english test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
+        passed=$((passed + ${n:-0}))
+        echo "web page in English: ${n:-0} checks passed ($((SECONDS - start))s)"
+    else
+        failed=$((failed + 1))
+        echo "web page in English: FAILED"
         cat "$log"
     fi
 

@@ -12,7 +12,7 @@ void MixAFullBuffer(benchmark::State& state) {
     soundOpen(48000);
     float buffer[512];
     for (auto _ : state) {
-        for (int v = 0; v < voiceCount; ++v) soundPlay(Effect::Goal);
+        for (int v = 0; v < voiceCount; ++v) soundPlay(static_cast<Effect>(v));
         soundMix(buffer, 512);
         benchmark::DoNotOptimize(buffer[0]);
         // Frees the voices for the next round.

@@ -12,14 +12,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Settings read = defaultSettings();
-    std::vector<std::string> problems;
-    parseSettings(text, "fuzz.toml", read, problems);
-    for (const std::string& p : problems)
-        if (p.empty() || p.find('\n') != std::string::npos) std::abort();
+    std::vector<SettingsProblem> problems;
+    parseSettings(text, read, problems);
+    int lastLine = 0;
+    for (const SettingsProblem& p : problems) {
+        const std::string told = settingsProblemText("fuzz.toml", p);
+        if (p.reason.empty() || told.find('\n') != std::string::npos || p.line < lastLine) std::abort();
+        lastLine = p.line;
+    }
     const std::string written = formatSettings(read);
     Settings again = defaultSettings();
-    std::vector<std::string> none;
-    if (!parseSettings(written, "again.toml", again, none) || !none.empty()) std::abort();
+    std::vector<SettingsProblem> none;
+    if (!parseSettings(written, again, none) || !none.empty()) std::abort();
     if (formatSettings(again) != written) std::abort();
     return 0;
 }

@@ -28,7 +28,8 @@
   var phone = Math.min(screen.width, screen.height) < 600;
 
   // The screens (platform.h TouchScreen).
-  var OTHER = 0, MENU = 1, ANY_KEY = 2, CONFIRM_KEY = 3, NAME_ENTRY = 4, BROWSE = 5, MATCH = 6, CODE_ENTRY = 7;
+  var OTHER = 0, MENU = 1, ANY_KEY = 2, CONFIRM_KEY = 3, NAME_ENTRY = 4, BROWSE = 5, MATCH = 6, CODE_ENTRY = 7,
+      KEY_TO_BIND = 8;
 
   var touch = {
     on: on,
@@ -42,6 +43,8 @@
     screen: function() {},
     menu: function() {},
     player: function() {},
+    language: function() {},
+    texts: 'fi',      // the language of the game's texts: the labels follow it
   };
   window.brummelikastoTouch = touch;
   if (!on) return;
@@ -279,13 +282,18 @@
     return control;
   }
 
+  // The labels in English, when the game's texts are.
+  var inEnglish = { 'PELAAJA': 'PLAYER', 'LIS\u00c4\u00c4': 'MORE', 'VALITSE': 'CHOOSE', 'PERU': 'BACK',
+                    'JATKA': 'GO ON', 'KOPPI': 'CATCH', 'TAUKO': 'PAUSE', 'KOKO': 'FULL' };
+  function shown(label) { return (touch.texts === 'en' && inEnglish[label]) || label; }
+
   // A button: its keys are held while a finger is on it. label: a text, or
   // a function that draws on the button's picture.
   function button(kind, rect, label, codes, onUp) {
     var control = place(kind, rect, function(p, c) {
       p.panel(3, 3, p.w - 4, p.h - 4, c.pressed);
       if (typeof label === 'function') label(p);
-      else p.centredText(p.w / 2, p.h / 2, label, INK);
+      else p.centredText(p.w / 2, p.h / 2, shown(label), INK);
     });
     follow(control.element, function() {
       var release = hold(codes());
@@ -371,7 +379,7 @@
   // A side's label in its paddle's colour.
   function playerLabel(rect, player) {
     return place('label', rect, function(p) {
-      p.centredText(p.w / 2, p.h / 2, 'PELAAJA ' + player, touch.players[player].colour || WHITE, 2);
+      p.centredText(p.w / 2, p.h / 2, shown('PELAAJA') + ' ' + player, touch.players[player].colour || WHITE, 2);
     });
   }
 
@@ -411,7 +419,8 @@
   // The picture as large as fits beside (landscape) or above (portrait)
   // room for the controls; two zones for controls, left and right, each with
   // a strip at its top for the small corner buttons.
-  var stripHeight = 44;
+  // The corner buttons (TAUKO, KOKO) are 48 CSS px high, as a thumb needs.
+  var stripHeight = 56;
   function frame() {
     var W = window.innerWidth, H = window.innerHeight, picture, left, right, strip;
     if (W > H) {
@@ -457,6 +466,10 @@
       if (menu.extraKey)
         button('key extra', inset(parts[2], 4), 'LIS\u00c4\u00c4', function() { return [menu.extraKey]; });
       button('key choose', within(R, big, big * 0.8, rest), 'VALITSE', function() { return ['Enter']; });
+    } else if (kind === KEY_TO_BIND) {
+      // A key is bound from the keyboard only: by touch the way back, which
+      // leaves the key as it was.
+      button('key back', within(R, big, big * 0.8, rest), 'PERU', function() { return ['Escape']; });
     } else if (kind === ANY_KEY || kind === CONFIRM_KEY) {
       var go = function() { return [kind === ANY_KEY ? 'KeyJ' : 'Enter']; };
       button('key go', within(L, big, big, rest), 'JATKA', go);
@@ -471,6 +484,8 @@
         p.fill(Math.round(p.w / 2 - 2), Math.round(p.h / 2 - 1), Math.round(p.w / 2 + 5), Math.round(p.h / 2), INK);
       }, 'Backspace']);
       letters.push(['enter', 'OK', 'Enter']);
+      // Name entry is left with the name as it was.
+      if (kind === NAME_ENTRY) letters.push(['back', 'PERU', 'Escape']);
       var pad = function(zone, keys) {
         var cols = Math.max(2, Math.round(Math.sqrt(keys.length * zone.w / zone.h)));
         grid(zone, cols, keys.length).forEach(function(r, i) {
@@ -492,10 +507,18 @@
     } else if (kind === MATCH) {
       var persons = [1, 2].filter(function(p) { return touch.players[p] && touch.players[p].person; });
       var catchKey = function(p) { return function() { return [touch.players[p].keys[4]]; }; };
-      if (persons.length === 1) {
+      if (persons.length === 1 && !f.landscape) {
+        // Upright, all the room below the picture: the direction control
+        // (a thumb drags from wherever it lands) over the left three
+        // fifths, the catch button over the rest, both the whole height.
+        var p = persons[0], below = { x: L.x, y: L.y, w: R.x + R.w - L.x, h: L.h };
+        var split = Math.floor(below.w * 0.6);
+        directionControl({ x: below.x, y: below.y, w: split - 4, h: below.h }, p);
+        button('catch', { x: below.x + split + 4, y: below.y, w: below.w - split - 4, h: below.h }, 'KOPPI', catchKey(p));
+      } else if (persons.length === 1) {
         var p = persons[0];
-        directionControl(within(L, L.w, L.w, f.landscape ? 0.6 : 0.9), p);
-        button('catch', within(R, R.w * 0.8, R.w * 0.8, f.landscape ? 0.6 : 0.9), 'KOPPI', catchKey(p));
+        directionControl(within(L, L.w, L.w, 0.6), p);
+        button('catch', within(R, R.w * 0.8, R.w * 0.8, 0.6), 'KOPPI', catchKey(p));
       } else if (persons.length === 2) {
         [[1, L], [2, R]].forEach(function(side) {
           var parts = rows(side[1], [0.5, 2, 3]);
@@ -505,14 +528,14 @@
         });
       }
       // The pause key: the players' own, or Esc watching a replay.
-      button('key pause', inset(within(f.strip[0], 110, stripHeight, 0), 4), 'TAUKO', function() {
+      button('key pause', inset(within(f.strip[0], 128, stripHeight, 0), 4), 'TAUKO', function() {
         var keys = persons.map(function(p) { return touch.players[p].keys[5]; });
         return keys.length ? keys : ['Escape'];
       });
     }
     if (!document.fullscreenElement && !(window.matchMedia && matchMedia('(display-mode: fullscreen)').matches) &&
         document.documentElement.requestFullscreen)
-      button('key fullscreen', inset(within(f.strip[1], 110, stripHeight, 0), 4), 'KOKO', function() { return []; },
+      button('key fullscreen', inset(within(f.strip[1], 128, stripHeight, 0), 4), 'KOKO', function() { return []; },
              function() {
                document.documentElement.requestFullscreen().then(function() {
                  if (screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape');
@@ -560,6 +583,11 @@
       touch.kind = MENU;
       build();
     }
+  };
+  touch.language = function(code) {
+    if (code === touch.texts) return;
+    touch.texts = code;
+    build();
   };
   touch.player = function(player, side) {
     touch.players[player] = side;

@@ -62,6 +62,19 @@ std::optional<std::filesystem::path> findInFolder(const std::filesystem::path& f
 
 void setDataFolders(std::vector<std::filesystem::path> folders) { folderList() = std::move(folders); }
 
+bool dataFolderUsable(const std::filesystem::path& folder, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+    if (status.type() == std::filesystem::file_type::directory) return true;
+    if (status.type() == std::filesystem::file_type::not_found)
+        error = folder.string() + ": the data folder is missing";
+    else if (ec)
+        error = folder.string() + ": cannot use the data folder: " + ec.message();
+    else
+        error = folder.string() + ": not a folder";
+    return false;
+}
+
 const std::vector<std::filesystem::path>& dataFolders() { return folderList(); }
 
 std::optional<std::filesystem::path> findDataFile(std::string_view name) {

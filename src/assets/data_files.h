@@ -13,6 +13,9 @@
 // the data folder the build produces.
 void setDataFolders(std::vector<std::filesystem::path> folders);
 const std::vector<std::filesystem::path>& dataFolders();
+// A folder given to be searched exists and is a folder; false with a
+// one-line reason (a folder that is missing, or a file that is no folder).
+bool dataFolderUsable(const std::filesystem::path& folder, std::string& error);
 
 // The path of the named file in the first folder that holds it.
 std::optional<std::filesystem::path> findDataFile(std::string_view name);

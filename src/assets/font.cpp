@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "assets/data_files.h"
+#include "common/cp437.h"
+#include "common/language.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -36,6 +40,31 @@ void drawGlyph(uint8_t* page, int x, int y, int glyph, uint8_t colour) {
             if (cells[6 * r + c] == 0 && px >= 0 && px < pageWidth) row[px] = colour;
         }
     }
+}
+
+int16_t measure(std::string_view text) {
+    int sum = 0;
+    // A character the font lacks measures as the last character before it,
+    // a space included; at the start of a text it measures 0.
+    int lastWidth = -1;
+    for (char ch : firstCharacters(text)) {
+        GlyphInfo info = glyphFor(static_cast<uint8_t>(ch));
+        int width = info.glyph == noGlyph ? lastWidth : info.width;
+        if (width < 0) continue;
+        lastWidth = width;
+        sum += width + 1;
+    }
+    return static_cast<int16_t>(sum);
+}
+
+// "- text PAGE X Y WIDTH TEXT" in the event log, once for each text at each
+// place on each page: a match draws its clock and scores every frame.
+void noteDrawnText(int16_t x, int16_t y, std::string_view text, Page page) {
+    static std::unordered_set<std::string> noted;
+    const char* pageName = page == Page::Screen ? "screen" : page == Page::Work ? "work" : "top";
+    std::string line = "- text " + std::string(pageName) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                       std::to_string(measure(text)) + " " + cp437::toUtf8(text);
+    if (noted.insert(line).second) platformLogEvent(line);
 }
 
 }  // namespace
@@ -73,6 +102,9 @@ GlyphInfo glyphFor(uint8_t ch) {
 void drawText(int16_t x, int16_t y, std::string_view text, uint8_t colour, Page page) {
     uint8_t* target = targetFor(page);
     if (target == nullptr) return;
+    std::string scratch;
+    text = inLanguage(text, scratch);
+    if (platformLoggingTexts()) noteDrawnText(x, y, text, page);
     int pen = 0;
     // A character the font lacks is drawn as the last glyph drawn before it;
     // at the start of a text it draws nothing and takes no room.
@@ -94,16 +126,6 @@ void drawText(int16_t x, int16_t y, std::string_view text, uint8_t colour, Page 
 }
 
 int16_t textWidth(std::string_view text) {
-    int sum = 0;
-    // A character the font lacks measures as the last character before it,
-    // a space included; at the start of a text it measures 0.
-    int lastWidth = -1;
-    for (char ch : firstCharacters(text)) {
-        GlyphInfo info = glyphFor(static_cast<uint8_t>(ch));
-        int width = info.glyph == noGlyph ? lastWidth : info.width;
-        if (width < 0) continue;
-        lastWidth = width;
-        sum += width + 1;
-    }
-    return static_cast<int16_t>(sum);
+    std::string scratch;
+    return measure(inLanguage(text, scratch));
 }

@@ -29,6 +29,7 @@ namespace {
 void loadPictureOrStop(std::string_view name, Page target) {
     // The earlier failure is reported as the missing file, whatever the picture.
     if (!unreportedFailedFile.empty()) stopOnMissingFile(unreportedFailedFile);
+    if (platformLoggingTexts() && target == Page::Screen) platformLogEvent("- picture " + std::string(name));
     switch (readPicture(name, target)) {
         case PcxResult::Missing:
             stopOnMissingFile(name);

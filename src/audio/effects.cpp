@@ -116,51 +116,81 @@ std::vector<float> tick(int rate, float seconds, float hz, float secondHz) {
     return s;
 }
 
+// How the variants differ: pitch and length factors, one per variant.
+constexpr float variantPitch[effectVariants] = {1.0f, 1.059f, 0.944f, 1.03f};
+constexpr float variantLength[effectVariants] = {1.0f, 0.92f, 1.08f, 0.96f};
+
+// A low horn over a swelling crowd: a goal, far below the referee's whistle
+// in pitch, so that the kick-off whistle after it stands apart.
+void horn(std::vector<float>& s, int rate, float seconds, float hz, float secondHz) {
+    const std::size_t to = std::min(s.size(), static_cast<std::size_t>(seconds * static_cast<float>(rate)));
+    float phase = 0;
+    for (std::size_t i = 0; i < to; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        const float left = static_cast<float>(to - i) / static_cast<float>(rate);
+        const float f = t < seconds * 0.45f ? hz : secondHz;
+        phase += twoPi * f / static_cast<float>(rate);
+        const float envelope = std::min({1.0f, t / 0.01f, left / 0.04f});
+        // A reedy tone: odd and even partials falling off.
+        s[i] += envelope * (std::sin(phase) + 0.5f * std::sin(2 * phase) + 0.3f * std::sin(3 * phase) +
+                            0.15f * std::sin(4 * phase));
+    }
+}
+
 }  // namespace
 
-std::vector<float> synthesizeEffect(Effect effect, int rate) {
+std::vector<float> synthesizeEffect(Effect effect, int rate, int variant) {
+    const int v = ((variant % effectVariants) + effectVariants) % effectVariants;
+    const float p = variantPitch[v], l = variantLength[v];
+    const uint32_t seed = 0x9E3779B9u * static_cast<uint32_t>(v + 1);
     std::vector<float> s;
     float level = 1.0f;
     switch (effect) {
         case Effect::WallThud:
-            s = knock(rate, 0.09f, 150, 70, 0.001f, 0.02f, 500, 0.5f, 0x1234567u);
+            // A knock on a board: its body well above 200 Hz so that small
+            // speakers carry it, with a click of noise on top.
+            s = knock(rate, 0.08f * l, 520 * p, 260 * p, 0.0008f, 0.026f, 2400, 0.35f, 0x1234567u ^ seed);
+            level = 0.9f;
             break;
         case Effect::PaddleHit:
-            s = knock(rate, 0.06f, 700, 520, 0.0005f, 0.012f, 3000, 0.2f, 0x2345671u);
-            level = 0.8f;
+            s = knock(rate, 0.06f * l, 700 * p, 520 * p, 0.0005f, 0.016f, 3000, 0.2f, 0x2345671u ^ seed);
+            level = 1.0f;
             break;
         case Effect::Catch:
-            s = knock(rate, 0.07f, 330, 230, 0.004f, 0.018f, 900, 0.35f, 0x3456712u);
-            level = 0.7f;
+            s = knock(rate, 0.07f * l, 330 * p, 230 * p, 0.004f, 0.022f, 900, 0.35f, 0x3456712u ^ seed);
+            level = 1.0f;
             break;
         case Effect::Shot:
-            s = knock(rate, 0.16f, 260, 90, 0.0008f, 0.035f, 1500, 0.6f, 0x4567123u);
+            s = knock(rate, 0.16f * l, 260 * p, 90 * p, 0.0008f, 0.035f, 1500, 0.6f, 0x4567123u ^ seed);
+            level = 1.0f;
             break;
         case Effect::Whistle:
-            s = blank(0.42f, rate);
-            blow(s, rate, 0.0f, 0.42f, 2700, 0x5671234u);
-            level = 0.6f;
+            // One long blast.
+            s = blank(0.42f * l, rate);
+            blow(s, rate, 0.0f, 0.42f * l, 2700 * (1 + (p - 1) / 4), 0x5671234u ^ seed);
+            level = 0.42f;
             break;
         case Effect::Goal:
-            s = blank(1.4f, rate);
-            blow(s, rate, 0.0f, 0.22f, 2700, 0x6712345u);
-            cheer(s, rate, 0.12f, 1.2f, 0x7123456u);
-            level = 0.8f;
+            s = blank(1.3f * l, rate);
+            horn(s, rate, 0.34f * l, 392 * p, 523 * p);
+            cheer(s, rate, 0.05f, 2.2f, 0x7123456u ^ seed);
+            level = 0.75f;
             break;
         case Effect::FinalWhistle:
+            // Three blasts, the last one long, a little lower than the kick-off's.
             s = blank(1.2f, rate);
-            blow(s, rate, 0.0f, 0.18f, 2650, 0x1726354u);
-            blow(s, rate, 0.27f, 0.45f, 2650, 0x2736451u);
-            blow(s, rate, 0.54f, 1.2f, 2650, 0x3746512u);
-            level = 0.6f;
+            blow(s, rate, 0.0f, 0.18f, 2450 * (1 + (p - 1) / 4), 0x1726354u ^ seed);
+            blow(s, rate, 0.27f, 0.45f, 2450 * (1 + (p - 1) / 4), 0x2736451u ^ seed);
+            blow(s, rate, 0.54f, 1.2f, 2450 * (1 + (p - 1) / 4), 0x3746512u ^ seed);
+            level = 0.42f;
             break;
         case Effect::MenuMove:
-            s = tick(rate, 0.014f, 1800, 0);
-            level = 0.3f;
+            s = tick(rate, 0.014f, 1800 * p, 0);
+            level = 0.2f;
             break;
         case Effect::MenuConfirm:
-            s = tick(rate, 0.05f, 1200, 1800);
-            level = 0.35f;
+            s = tick(rate, 0.05f, 1200 * p, 1800 * p);
+            level = 0.16f;
             break;
     }
     finish(s, rate, level);

@@ -15,5 +15,9 @@ struct MatchSounds {
 
 // A new match: its frames are numbered from 0 again.
 void matchSoundsBegin(MatchSounds& sounds);
+// The variant of the effect of an event of the kind in the frame: from the
+// two alone, so that a replay always sounds the same.
+int effectVariantOf(int64_t frame, MatchEventKind kind);
+
 // The effects of the frame's events, unless that frame was heard already.
 void matchSoundsFollow(MatchSounds& sounds, int64_t frame, const FrameReport& report);

@@ -33,6 +33,8 @@ void writeHeader(WavFile& wav) {
 
 }  // namespace
 
+int16_t wavSample(float v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
+
 bool wavBegin(WavFile& wav, const std::string& path, int sampleRate) {
     wav = WavFile{};
     wav.file = std::fopen(path.c_str(), "wb");
@@ -48,8 +50,7 @@ void wavAppend(WavFile& wav, const float* samples, int count) {
     for (int done = 0; done < count;) {
         const int n = std::min(count - done, static_cast<int>(sizeof bytes / 2));
         for (int i = 0; i < n; ++i) {
-            const float v = std::clamp(samples[done + i], -1.0f, 1.0f);
-            put16(bytes + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767.0f))));
+            put16(bytes + 2 * i, static_cast<uint16_t>(wavSample(samples[done + i])));
         }
         std::fwrite(bytes, 1, static_cast<std::size_t>(n) * 2, wav.file);
         done += n;

@@ -14,6 +14,8 @@ struct WavFile {
 
 // Creates the file with its header; false when it cannot be written.
 bool wavBegin(WavFile& wav, const std::string& path, int sampleRate);
+// A sample -1 to 1 as the file holds it.
+int16_t wavSample(float v);
 // Samples -1 to 1.
 void wavAppend(WavFile& wav, const float* samples, int count);
 // Writes the lengths into the header and closes the file.

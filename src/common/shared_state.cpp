@@ -1,5 +1,6 @@
 #include "common/shared_state.h"
 
+#include <iterator>
 #include <utility>
 
 Options options;
@@ -8,11 +9,6 @@ uint8_t chosenPaddle[3] = {1, 1, 1};
 std::string playerName[3] = {"", "PELAAJA1", "PELAAJA2"};
 Controller playerController[3] = {Controller::Person, Controller::Person, Controller::Person};
 PlayerKeys playerKeys[3] = {{0, 0, 0, 0, 0, 0}, originalKeys(1), originalKeys(2)};
-
-PlayerKeys originalKeys(int player) {
-    if (player == 1) return {72, 80, 75, 77, 25, 1};
-    return {17, 31, 30, 32, 15, 1};
-}
 
 namespace {
 
@@ -38,6 +34,16 @@ bool controllerNamed(std::string_view name, Controller& controller) {
             return true;
         }
     return false;
+}
+
+std::string controllerNameList() {
+    std::string list;
+    const std::size_t count = std::size(controllerNames);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) list += i + 1 == count ? " or " : ", ";
+        list += controllerNames[i].first;
+    }
+    return list;
 }
 
 std::string shownName(int player) {

@@ -29,6 +29,8 @@ extern Controller playerController[3];
 // false for a name that is none of them.
 const char* controllerName(Controller controller);
 bool controllerNamed(std::string_view name, Controller& controller);
+// Every controller's name, listed: "ihminen, kone:helppo, ... or kone:vaikea".
+std::string controllerNameList();
 
 // The keys (set-1 codes, by their place on the keyboard) that play a
 // player's five match actions and pause the match.
@@ -39,7 +41,10 @@ struct PlayerKeys {
 // Esc pausing; the players may choose others.
 extern PlayerKeys playerKeys[3];
 // The original keys of player 1 or 2.
-PlayerKeys originalKeys(int player);
+constexpr PlayerKeys originalKeys(int player) {
+    if (player == 1) return {72, 80, 75, 77, 25, 1};
+    return {17, 31, 30, 32, 15, 1};
+}
 
 // playerName[1] and playerName[2] (index 0 unused): CP437 texts.
 extern std::string playerName[3];

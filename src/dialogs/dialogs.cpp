@@ -2,11 +2,13 @@
 // screen over whatever it shows. Nothing behind them is saved.
 #include "dialogs/dialogs.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
 #include "assets/font.h"
 #include "audio/mixer.h"
+#include "common/language.h"
 #include "common/random.h"
 #include "common/rounding.h"
 #include "input/keyboard.h"
@@ -45,6 +47,9 @@ int screenPixel(int x, int y) {
 // The panel in signed coordinates, so a box that reaches past the screen's
 // edge is drawn in its visible part only.
 void panel(int x1, int y1, int x2, int y2) {
+    if (platformLoggingTexts())
+        platformLogEvent("- panel " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+                         std::to_string(y2));
     for (int y = y1; y <= y2; ++y)
         for (int x = x1; x <= x2; ++x) plot(x, y, fillColour);
     for (int x = x1 - 1; x <= x2; ++x) {
@@ -100,6 +105,8 @@ void boxLine(int x, int y, std::string_view text) {
 void drawPanel(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) { panel(x1, y1, x2, y2); }
 
 int messageBoxLineWidth(std::string_view line) {
+    std::string scratch;
+    line = inLanguage(line, scratch);
     if (line.size() > 60) line = line.substr(0, 60);
     int sum = 0;
     int width = unknownFirstWidth;
@@ -117,7 +124,10 @@ void showMessageBox(std::string_view line1, std::string_view line2, std::string_
 }
 
 void drawMessageBox(std::string_view line1, std::string_view line2, std::string_view line3) {
-    const int w = messageBoxLineWidth(line1);
+    // As wide as its widest line: the game's own boxes have the first line
+    // widest, and a longer second line (a message of online play, say)
+    // stays inside.
+    const int w = std::max({messageBoxLineWidth(line1), messageBoxLineWidth(line2), messageBoxLineWidth(line3)});
     const int extra = !line3.empty() ? 2 : !line2.empty() ? 1 : 0;
     const int boxWidth = w + 20;
     const int boxHeight = 12 * extra + 17;
@@ -149,10 +159,76 @@ uint8_t runMenu(uint16_t x, uint16_t y, std::string_view item1, std::string_view
 namespace {
 // Set by closeMenuWith from a menu's eachPass.
 uint8_t menuClosing = 0;
+
+constexpr uint64_t firstRepeatMs = 300, repeatMs = 100;
+
+// Up and Down for a menu's bar: the steps they ask for as time goes on.
+// A steady bar (a screen where keys are held to try them) moves only on a
+// tap: Up or Down let go within the first repeat's wait, with no other key
+// down meanwhile, and never repeats.
+struct BarKeys {
+    int held = 0;  // -1 Up, 1 Down, 0 neither
+    uint64_t pressedAt = 0, nextRepeat = 0;
+    bool steady = false;
+    bool tap = false;  // steady: the held key may still be a tap
+
+    static uint8_t codeOf(int direction) { return direction < 0 ? scan::up : scan::down; }
+
+    // Whether no key but the one is down.
+    static bool alone(uint8_t code) {
+        for (uint8_t other = 1; other < 128; ++other)
+            if (other != code && keyDown(other)) return false;
+        return true;
+    }
+
+    void start(uint64_t now, bool steadyBar) {
+        steady = steadyBar;
+        held = keyDown(scan::up) ? -1 : keyDown(scan::down) ? 1 : 0;
+        // On a steady bar a key held since before is no tap.
+        if (steady && held != 0) takeKeyPress(codeOf(held));
+        tap = false;
+        pressedAt = now;
+        nextRepeat = now + firstRepeatMs;
+    }
+
+    // -1, 1 or 0: the step to take now.
+    int step(uint64_t now) {
+        const bool upPressed = takeKeyPress(scan::up);
+        const bool downPressed = takeKeyPress(scan::down);
+        if (steady) return steadyStep(now, upPressed, downPressed);
+        if (upPressed || downPressed) {
+            held = upPressed ? -1 : 1;
+            nextRepeat = now + firstRepeatMs;
+            return held;
+        }
+        if (held == 0) return 0;
+        if (!keyDown(codeOf(held))) {
+            held = 0;
+            return 0;
+        }
+        if (now < nextRepeat) return 0;
+        nextRepeat = now + repeatMs;
+        return held;
+    }
+
+    int steadyStep(uint64_t now, bool upPressed, bool downPressed) {
+        if (upPressed || downPressed) {
+            held = upPressed ? -1 : 1;
+            pressedAt = now;
+            tap = true;
+        }
+        if (held == 0) return 0;
+        if (!alone(codeOf(held)) || now - pressedAt >= firstRepeatMs) tap = false;
+        if (keyDown(codeOf(held))) return 0;
+        const int direction = tap ? held : 0;
+        held = 0;
+        return direction;
+    }
+};
 }  // namespace
 
 uint8_t runMenuOf(uint16_t x, uint16_t y, const std::string_view* items, int count, uint8_t resetSelection,
-                  uint8_t escapeItem, uint8_t extraKey, void (*eachPass)()) {
+                  uint8_t escapeItem, uint8_t extraKey, void (*eachPass)(), bool steady) {
     const int height = 10 * count;
     menuClosing = 0;
 
@@ -170,6 +246,14 @@ uint8_t runMenuOf(uint16_t x, uint16_t y, const std::string_view* items, int cou
     // An Esc already down when the menu came (the one that opened it) acts
     // only once let go and pressed again.
     bool escapeWasUp = !keyDown(scan::esc);
+    // Up or Down: a fresh press moves the bar once at once, however short;
+    // a key still held after a moment moves it on ten rows a second. A key
+    // already held when the menu came counts as held since then, and on a
+    // steady bar is no tap. The first read of the keys waits a moment, so a
+    // key let go just as the menu came (the Enter that opened it) is up.
+    forgetKeyPresses();
+    BarKeys bar;
+    bool first = true;
     for (;;) {
         // Wipe the old bar: its colours go back to the panel fill.
         for (int py = top; py <= top + height + 1; ++py)
@@ -185,7 +269,12 @@ uint8_t runMenuOf(uint16_t x, uint16_t y, const std::string_view* items, int cou
                 if (c >= 0 && c != itemColour) plot(px, py, static_cast<uint8_t>(214 - randomBelow(menuRandom, 3)));
             }
         platformTouchMenu(left + 1, top + 1, 149, 10, count, menuSelection, extraKey);
-        platformWait(100);
+        if (first) {
+            platformWait(100);
+            takeKeyPress(scan::enter);  // Enter counts only while the menu reads the keys
+            bar.start(platformElapsedMs(), steady);
+            first = false;
+        }
 
         for (;;) {
             // A tap on another item moves the bar there.
@@ -194,17 +283,15 @@ uint8_t runMenuOf(uint16_t x, uint16_t y, const std::string_view* items, int cou
                 menuTick(Effect::MenuMove, "move");
                 break;
             }
-            if (keyDown(scan::up) && menuSelection > 1) {
-                --menuSelection;
-                menuTick(Effect::MenuMove, "move");
-                break;
+            if (const int step = bar.step(platformElapsedMs()); step != 0) {
+                const int to = menuSelection + step;
+                if (to >= 1 && to <= count) {
+                    menuSelection = static_cast<uint8_t>(to);
+                    menuTick(Effect::MenuMove, "move");
+                    break;
+                }
             }
-            if (keyDown(scan::down) && menuSelection < count) {
-                ++menuSelection;
-                menuTick(Effect::MenuMove, "move");
-                break;
-            }
-            if (keyDown(scan::enter)) {
+            if (keyDown(scan::enter) || takeKeyPress(scan::enter)) {
                 menuTick(Effect::MenuConfirm, "confirm");
                 platformWait(500);
                 return menuSelection;

@@ -72,6 +72,7 @@ bool runArenaSelection(bool (*eachPass)()) {
     bool growing = false;
     buildArenaStill();
     platformTouchScreen(TouchScreen::Browse);
+    forgetKeyPresses();
 
     for (;;) {
         if (changing && !growing) {
@@ -96,12 +97,21 @@ bool runArenaSelection(bool (*eachPass)()) {
         platformPaceFrame();
         if (eachPass && !eachPass()) return false;
 
-        if (keyDown(scan::enter)) return true;
-        if (keyDown(scan::left) && !changing && asked >= 2) {
+        // Each key as it is now, or pressed and let go since the last frame.
+        const bool enterPressed = takeKeyPress(scan::enter), leftPressed = takeKeyPress(scan::left),
+                   rightPressed = takeKeyPress(scan::right);
+        const bool enter = enterPressed || keyDown(scan::enter);
+        const bool left = leftPressed || keyDown(scan::left);
+        const bool right = rightPressed || keyDown(scan::right);
+        if (enter) return true;
+        // Esc goes back to the shop (between two machines only the other
+        // side's leaving ends the screen).
+        if (!eachPass && takeKeyPress(scan::esc)) return false;
+        if (left && !changing && asked >= 2) {
             --asked;
             changing = true;
         }
-        if (keyDown(scan::right) && !changing && asked < arenaCount) {
+        if (right && !changing && asked < arenaCount) {
             ++asked;
             changing = true;
         }

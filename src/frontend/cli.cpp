@@ -90,6 +90,16 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         } else if (option == "--arrows") {
             if (!noValue()) return false;
             out.arrows = true;
+        } else if (option == "--language") {
+            if (!takeValue("fi or en")) return false;
+            if (!languageNamed(value, out.language)) {
+                error = "--language needs fi or en, not '" + value + "'";
+                return false;
+            }
+            out.languageGiven = true;
+        } else if (option == "--log-texts") {
+            if (!noValue()) return false;
+            out.platform.logTexts = true;
         } else if (option == "--scale") {
             if (!takeValue("a whole number from 1 to 16")) return false;
             if (!parseInt(value, 1, 16, out.platform.scale)) {
@@ -216,12 +226,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         error = "--defaults and --config cannot be used together";
         return false;
     }
-    for (const auto& [path, name] : {std::pair{&out.platform.soundOutPath, "--sound-out"},
-                                     std::pair{&out.platform.eventLogPath, "--event-log"}})
-        if (!path->empty() && !out.platform.headless) {
-            error = std::string(name) + " needs --headless";
-            return false;
-        }
+    if (!out.platform.soundOutPath.empty() && !out.platform.headless) {
+        error = "--sound-out needs --headless";
+        return false;
+    }
     if (out.host && !out.joinAddress.empty()) {
         error = "--host and --join cannot be used together";
         return false;
@@ -265,6 +273,7 @@ std::string usageText() {
            "  --fps N          frames per second of the animated screens (0 to 1000,\n"
            "                   default 60; 0 runs them as fast as the machine can)\n"
            "  --arrows         arrows at the picture's edge to the paddles outside it\n"
+           "  --language L     the texts in fi (Finnish, the default) or en (English)\n"
            "\n"
            "Players:\n"
            "  --player1 WHO    who plays player 1 (top), and --player2 player 2 (bottom):\n"
@@ -292,9 +301,10 @@ std::string usageText() {
            "                   (Esc leaves); with --headless and no --script it runs\n"
            "                   through and exits 3 if the match went differently\n"
            "  --export-video OUT.mp4\n"
-           "                   with --replay: write the match as a video (.mp4: H.264,\n"
-           "                   .webm: VP9) at the replay's pace, 320N x 240N pixels for\n"
-           "                   --scale N (default 3), without a window\n"
+           "                   with --replay: write the match with its sound as a video\n"
+           "                   (.mp4: H.264 and AAC, .webm: VP9 and Opus) at the replay's\n"
+           "                   pace, 1600 x 1200 pixels (each pixel 5 x 6), twice that\n"
+           "                   for --scale 6 and so on, without a window\n"
            "\n"
            "Online (two machines; the same from VERKKOPELI on the extras screen):\n"
            "  --host [PORT]    after the greeting, wait for a player to join on the UDP\n"
@@ -325,7 +335,10 @@ std::string usageText() {
            "  --sound-out FILE write the mix of the whole run, in virtual time, to FILE\n"
            "                   (WAV, 48 kHz, mono, 16 bits)\n"
            "  --event-log FILE write each match event and menu tick to FILE, one per line:\n"
-           "                   virtual microseconds, frame, what, player, value\n"
+           "                   microseconds (virtual, or in a window since it started),\n"
+           "                   frame, what, player, value\n"
+           "  --log-texts      the event log also notes every text drawn, with its place\n"
+           "                   and width\n"
            "  --real-time      virtual time keeps to the machine's clock (online runs)\n"
            "  --test-desync    online: this side's match world starts apart from the\n"
            "                   other's in a byte the rules never read (the checksums\n"
@@ -335,6 +348,7 @@ std::string usageText() {
            "  --version        show the version\n"
            "\n"
            "Exit codes: 0 a normal end, 1 the window could not be opened or a picture\n"
-           "could not be read, 2 a bad command line, script or replay file, or a --record\n"
-           "folder that cannot be used, 3 a replay went differently from its recording.\n";
+           "could not be read, 2 a bad command line, script or replay file, a --record\n"
+           "folder that cannot be used or a --data folder that is missing, 3 a replay\n"
+           "went differently from its recording.\n";
 }

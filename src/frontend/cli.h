@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/language.h"
 #include "common/shared_state.h"
 #include "platform/platform.h"
 
@@ -22,6 +23,8 @@ struct CommandLine {
     // --player1, --player2: a person or the computer at a level
     Controller controller[3] = {Controller::Person, Controller::Person, Controller::Person};
     bool arrows = false;       // --arrows: arrows to the paddles outside the picture
+    Language language = Language::Finnish;  // --language fi|en: the texts' language
+    bool languageGiven = false;
     // --host [PORT], --join HOST[:PORT]: online play straight after the greeting
     bool host = false;
     int hostPort = 0;          // 0: the kept or default port

@@ -1,7 +1,7 @@
 // The extras screen, "LISÄÄ": what the game offers beyond its own menus:
 // who plays each side (a person, or the computer at a level), each player's
 // keys, the arrows to paddles outside the picture, the sound's volume
-// ("POIS", off, or 1/4 to 4/4), and online play ("VERKKOPELI"). Drawn like the options menus, on the shop
+// ("POIS", off, or 1/4 to 4/4), the language of the texts ("KIELI"), and online play ("VERKKOPELI"). Drawn like the options menus, on the shop
 // picture in the game's panels.
 #include <iterator>
 #include <string>
@@ -11,6 +11,7 @@
 #include "audio/mixer.h"
 #include "common/cp437.h"
 #include "common/extras.h"
+#include "common/language.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
 #include "display/palette.h"
@@ -19,6 +20,7 @@
 #include "assets/loading.h"
 #include "frontend/online.h"
 #include "frontend/screens.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -61,20 +63,26 @@ std::string controllerText(Controller c) {
 }
 
 void runExtrasScreen() {
-    enum Row : uint8_t { Player1 = 1, Player2, Keys1, Keys2, Arrows, Sound, Online, Back };
+    enum Row : uint8_t { Player1 = 1, Player2, Keys1, Keys2, Arrows, Sound, Texts, Online, Back };
     const std::string_view rows[] = {"PELAAJA 1"_cp437, "PELAAJA 2"_cp437, "NÄPPÄIMET 1"_cp437,
                                      "NÄPPÄIMET 2"_cp437, "NUOLET"_cp437,    "ÄÄNET"_cp437,
-                                     "VERKKOPELI"_cp437, "POIS"_cp437};
+                                     "KIELI"_cp437,      "VERKKOPELI"_cp437, "POIS"_cp437};
     constexpr int rowCount = static_cast<int>(std::size(rows));
-    menuSelection = 1;
+    // The screens reached from here share the bar's row with every menu:
+    // back from them the bar stands where it was.
+    uint8_t row = 1;
     for (;;) {
+        menuSelection = row;
         loadPictureOrStop("kauppa.pcx", Page::Screen);
         drawShadowedText(centredX(159, textWidth("LISÄÄ"_cp437)), 40, "LISÄÄ"_cp437, 47, Page::Screen);
         for (int p = 1; p <= 2; ++p)
             drawValue(controllerText(playerController[p]), playerController[p] != Controller::Person, p);
         drawValue(extras.arrows ? "KYLLÄ"_cp437 : "EI", extras.arrows, Arrows);
         drawValue(volumeText(soundVolume), soundVolume != 0, Sound);
+        // Each language by its own name.
+        drawValue(language == Language::English ? "ENGLISH" : "SUOMI", false, Texts);
         const uint8_t item = runMenuOf(menuX, menuY, rows, rowCount, 0, Back);
+        row = item;
         switch (item) {
             case Player1:
             case Player2:
@@ -93,6 +101,11 @@ void runExtrasScreen() {
             case Sound:
                 soundVolume = static_cast<uint8_t>((soundVolume + 1) % (soundMaxVolume + 1));
                 keepSoundVolume(soundVolume);
+                break;
+            case Texts:
+                language = language == Language::English ? Language::Finnish : Language::English;
+                platformTextsLanguage(languageName(language));
+                keepLanguage();
                 break;
             case Online:
                 fadeToBlack();

@@ -6,6 +6,7 @@
 
 #include "audio/mixer.h"
 #include "common/extras.h"
+#include "common/language.h"
 #include "common/log.h"
 #include "common/shared_state.h"
 #include "platform/platform.h"
@@ -17,6 +18,7 @@ struct Store {
     Settings kept = defaultSettings();
     bool loaded = false;  // a file was read (its settings apply)
     bool writeFailureTold = false;
+    std::vector<SettingsProblem> problems;  // what could not be read, line by line
 };
 
 Store store;
@@ -39,7 +41,8 @@ void readFile(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        logError(path + ": not a settings file (not a regular file); the defaults are used");
+        store.problems.push_back({0, 0, "not a settings file (not a regular file); the defaults are used"});
+        logError(settingsProblemText(path, store.problems.back()));
         return;
     }
     // One byte past the limit is enough for the reader to refuse a huge file.
@@ -48,16 +51,16 @@ void readFile(const std::string& path) {
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
-        logError(path + ": cannot read the settings; the defaults are used");
+        store.problems.push_back({0, 0, "cannot read the settings; the defaults are used"});
+        logError(settingsProblemText(path, store.problems.back()));
         return;
     }
-    std::vector<std::string> problems;
     Settings read = defaultSettings();
-    if (parseSettings(text, path, read, problems)) {
+    if (parseSettings(text, read, store.problems)) {
         store.kept = read;
         store.loaded = true;
     }
-    for (const std::string& p : problems) logError(p);
+    for (const SettingsProblem& p : store.problems) logError(settingsProblemText(path, p));
 }
 
 }  // namespace
@@ -77,6 +80,7 @@ void openKeptSettings(CommandLine& cl) {
     if (!cl.fpsGiven) cl.platform.fps = s.fps;
     cl.platform.firstPadPlayer = s.firstPadPlayer;
     cl.arrows = cl.arrows || s.arrows;
+    if (!cl.languageGiven) cl.language = s.language;
     for (int p = 1; p <= 2; ++p)
         if (!cl.controllerGiven[p]) cl.controller[p] = s.controller[p];
 }
@@ -90,6 +94,7 @@ void applyKeptSettings() {
     playerKeys[1] = s.keys[1];
     playerKeys[2] = s.keys[2];
     soundVolume = static_cast<uint8_t>(s.soundVolume);
+    extras.arrowsAgainstComputer = s.arrowsAgainstComputer;
 }
 
 void keepOptionsAndNames() {
@@ -120,6 +125,11 @@ void keepArrows() {
     write();
 }
 
+void keepLanguage() {
+    store.kept.language = language;
+    write();
+}
+
 void keepJoinAddress(const std::string& address) {
     store.kept.joinAddress = address;
     write();
@@ -131,4 +141,6 @@ void keepSoundVolume(int volume) {
 }
 
 const Settings& keptSettings() { return store.kept; }
+
+const std::vector<SettingsProblem>& keptSettingsProblems() { return store.problems; }
 

@@ -3,6 +3,8 @@
 // says wins for its run and is never written.
 #pragma once
 
+#include <vector>
+
 #include "frontend/cli.h"
 #include "settings/settings.h"
 
@@ -20,8 +22,12 @@ void keepController(int player);
 void keepKeys();
 void keepSoundVolume(int volume);
 void keepArrows();
+void keepLanguage();
 void keepFullscreen(bool on);
 void keepJoinAddress(const std::string& address);
 
 // The settings as they stand to be written.
 const Settings& keptSettings();
+// What the file read at the start could not give, in the order of its lines
+// (a problem of line 0: the whole file was refused).
+const std::vector<SettingsProblem>& keptSettingsProblems();

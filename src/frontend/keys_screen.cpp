@@ -119,9 +119,13 @@ void runKeysScreen(int player) {
     menuSelection = 1;
     drawScreen(player);
     for (;;) {
-        const uint8_t row = runMenuOf(menuX, menuY, rows, static_cast<int>(std::size(rows)), 0, Back, 0, drawHeldKeys);
+        const uint8_t row = runMenuOf(menuX, menuY, rows, static_cast<int>(std::size(rows)), 0, Back, 0, drawHeldKeys,
+                                    true);
         if (row >= 1 && row <= actionRows) {
             drawValue(row, "PAINA NÄPPÄINTÄ"_cp437, 47);
+            // By touch nothing but a way back: a tap on the menu's VALITSE
+            // would bind Enter.
+            platformTouchScreen(TouchScreen::KeyToBind);
             const uint8_t code = waitForKeyToBind();
             if (code != 0 && taken(code, player, row)) {
                 drawValue(row, "VARATTU!"_cp437, 47);

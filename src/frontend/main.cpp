@@ -5,6 +5,7 @@
 
 #include "assets/data_files.h"
 #include "common/extras.h"
+#include "common/language.h"
 #include "common/log.h"
 #include "common/shared_state.h"
 #include "frontend/cli.h"
@@ -77,11 +78,18 @@ int main(int argc, char** argv) {
         }
         recordMatchesInto(commandLine.recordFolder);
     }
-    if (!commandLine.dataFolder.empty()) setDataFolders({commandLine.dataFolder});
+    if (!commandLine.dataFolder.empty()) {
+        if (!dataFolderUsable(commandLine.dataFolder, error)) {
+            logError("--data " + error);
+            return 2;
+        }
+        setDataFolders({commandLine.dataFolder});
+    }
     openKeptSettings(commandLine);
     playerController[1] = commandLine.controller[1];
     playerController[2] = commandLine.controller[2];
     extras.arrows = commandLine.arrows;
+    language = commandLine.language;
     startOnlineAfterGreeting(commandLine.host, commandLine.hostPort, commandLine.joinAddress, commandLine.inputDelay);
     setOnlineStartApart(commandLine.testDesync);
     if (!platformStart(commandLine.platform, error)) {
@@ -89,6 +97,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platformSetQuitHandler(quitAtOnce);
+    platformTextsLanguage(languageName(language));
     platformSetFullscreenHandler(keepFullscreen);
     if (watching) watchReplay();
     runGame();

@@ -3,6 +3,7 @@
 
 #include "assets/font.h"
 #include "common/cp437.h"
+#include "common/language.h"
 #include "common/key_codes.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
@@ -55,40 +56,79 @@ void runSpriteOptionsMenu() {
     }
 }
 
-// Both names in turn, drawn over the options screen; there is no way out
-// without accepting both.
+// The keys of name entry, each press counted once however quick; a held
+// letter or Backspace repeats about four times a second after a moment.
+constexpr uint64_t nameFirstRepeatMs = 400, nameRepeatMs = 250;
+
+// The line under the name that tells how to accept and how to leave.
+void drawNameEntryHint() {
+    const std::string_view hint = "ENTER: HYVÄKSY   ESC: PERU"_cp437;
+    const int16_t w = textWidth(hint);
+    const int16_t x = centredX(159, w);
+    fillScreen(static_cast<int16_t>(x - 5), 178, static_cast<int16_t>(x + w + 4), 189, 19);
+    drawText(x, 180, hint, 15, Page::Screen);
+}
+
+// Both names in turn, drawn over the options screen. Enter accepts the
+// name shown; Esc leaves at once, the name being edited as it was.
 void runNameEntry() {
     for (int player = 1; player <= 2; ++player) {
-        platformWait(500);
+        // The game's own name is edited on as the player reads it.
         std::string text = playerName[player];
-        bool changed = false;
+        if (text == "PELAAJA1" || text == "PELAAJA2") {
+            std::string scratch;
+            text = std::string(inLanguage(text, scratch));
+        }
         fillScreen(125, 139, 193, 150, 19);
         drawText(135, 141, player == 1 ? "PELAAJA1"_cp437 : "PELAAJA2"_cp437, 15, Page::Screen);
         fillScreen(130, 159, 188, 170, 19);
         drawEditedName(text);
+        drawNameEntryHint();
         platformTouchScreen(TouchScreen::NameEntry);
+        // An Enter still held from the last name or the menu accepts nothing.
+        forgetKeyPresses();
+        uint8_t held = 0;  // the key that repeats while held
+        uint64_t nextRepeat = 0;
         for (;;) {
             platformPoll();
-            if (!changed) {
-                // Every letter down adds itself, in the order of the key table.
-                for (const KeyCode& key : letterKeys)
-                    if (keyDown(key.code)) {
-                        text += key.name;
-                        changed = true;
-                    }
-                if (keyDown(scan::backspace)) {
+            const uint64_t now = platformElapsedMs();
+            bool changed = false;
+            auto apply = [&text](uint8_t code) {
+                if (code == scan::backspace) {
                     if (!text.empty()) text.pop_back();
+                    return;
+                }
+                for (const KeyCode& key : letterKeys)
+                    if (key.code == code) text += key.name;
+            };
+            // Fresh presses in the order of the key table, Backspace last.
+            for (const KeyCode& key : letterKeys)
+                if (takeKeyPress(key.code)) {
+                    apply(key.code);
+                    held = key.code;
                     changed = true;
                 }
+            if (takeKeyPress(scan::backspace)) {
+                apply(scan::backspace);
+                held = scan::backspace;
+                changed = true;
+            }
+            if (changed) {
+                nextRepeat = now + nameFirstRepeatMs;
+            } else if (held != 0 && !keyDown(held)) {
+                held = 0;
+            } else if (held != 0 && now >= nextRepeat) {
+                apply(held);
+                nextRepeat = now + nameRepeatMs;
+                changed = true;
             }
             if (text.size() > nameLimit) text.resize(nameLimit);
             if (changed) {
                 fillScreen(125, 159, 193, 170, 19);
                 drawEditedName(text);
-                changed = false;
-                platformWait(250);
             }
-            if (keyDown(scan::enter)) {
+            if (takeKeyPress(scan::esc)) return;
+            if (takeKeyPress(scan::enter)) {
                 playerName[player] = text;
                 keepOptionsAndNames();
                 break;

@@ -36,8 +36,7 @@ std::string watchedPath;
 
 VideoExport video;
 bool exporting = false;
-std::string videoError;  // the first frame that could not be written
-uint32_t videoPixels[64000];
+std::string videoError;  // the first frame or sound that could not be written
 
 // "1:05" from frames at the pace.
 std::string playingTime(uint64_t frames, int fps) {
@@ -67,9 +66,17 @@ void showProgress(bool last) {
 
 void writeVideoFrame(const uint8_t* screen, const uint8_t* palette) {
     if (!videoError.empty()) return;
-    convertToArgb32(screen, palette, videoPixels);
-    if (!videoExportFrame(video, videoPixels, videoError)) return;
+    uint32_t colours[256];
+    buildColourTable(palette, colours);
+    if (!videoExportFrame(video, screen, colours, videoError)) return;
     showProgress(false);
+}
+
+// The mix from the first frame of the match on: the video's sound starts
+// with its picture, and the sounds of a frame with that frame.
+void writeVideoSound(const int16_t* samples, int count) {
+    if (!videoError.empty() || video.frames == 0) return;
+    videoExportSound(video, samples, count, videoError);
 }
 
 // Closing the program during an export leaves no half-written video.
@@ -84,12 +91,16 @@ void stopExport() {
 // After the match: the video finished and told, or the reason it failed.
 bool finishVideo() {
     platformSetMatchFrameSink(nullptr);
+    // The final whistle sounds on after the last frame.
+    platformMixTheRest();
+    platformSetSoundSink(nullptr);
     std::string error = videoError;
     if (error.empty() && videoExportFinish(video, error)) {
         showProgress(true);
         logNote(video.path + ": " + std::to_string(video.frames) + " frames (" + playingTime(video.frames, video.fps) +
                 " at " + std::to_string(video.fps) + " frames a second), " + std::to_string(video.width) + " x " +
-                std::to_string(video.height) + ", " + video.codec);
+                std::to_string(video.height) + ", " + video.codec +
+                (video.soundCodec.empty() ? ", no sound" : " with " + video.soundCodec + " sound"));
         return true;
     }
     videoExportAbandon(video);
@@ -122,7 +133,10 @@ bool loadReplayToWatch(const std::string& path, PlatformConfig& config, bool fps
 }
 
 bool prepareVideoExport(const std::string& path, const PlatformConfig& config, std::string& error) {
-    if (!videoExportOpen(video, path, config.scale > 0 ? config.scale : 3, watched.fps, error)) return false;
+    // --scale 3 (the default) is blocks of 5 x 6, 6 of 10 x 12, and so on.
+    const int blocks = std::clamp(config.scale / 3, 1, 4);
+    if (!videoExportOpen(video, path, blocks, watched.fps, config.sound ? headlessSoundRate : 0, error)) return false;
+    if (config.sound) platformSetSoundSink(writeVideoSound);
     exporting = true;
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "assets/font.h"
 #include "assets/sprites.h"
+#include "common/cp437.h"
 #include "common/rounding.h"
 #include "common/shared_state.h"
 #include "display/stores.h"
@@ -21,9 +22,10 @@ void startUp();
 // (closing the window, the end of a headless script).
 [[noreturn]] void quitAtOnce();
 
-// Both players in turn, or only onlyPlayer (1 or 2). eachPass, when given,
-// runs on every frame; when it returns false the screen is left at once and
-// false returned (nothing chosen).
+// Both players in turn (a person before the computer), or only onlyPlayer
+// (1 or 2). eachPass, when given, runs on every frame; when it returns false
+// the screen is left at once and false returned (nothing chosen). Without
+// eachPass Esc leaves the screen the same way (back to the screen before).
 bool runPaddleShop(int onlyPlayer = 0, bool (*eachPass)() = nullptr);
 bool runArenaSelection(bool (*eachPass)() = nullptr);
 void runOptionsMenu();
@@ -34,6 +36,13 @@ void runExtrasScreen();
 void runKeysScreen(int player);
 // "IHMINEN", "KONE: HELPPO", "KONE: NORMAALI" or "KONE: VAIKEA".
 std::string controllerText(Controller controller);
+
+// The main menu's line at its foot: the key to the extras screen and what
+// it leads to.
+// "LANGUAGE" stays English in the Finnish line: it is for those who read
+// no Finnish.
+inline constexpr std::string_view extrasHint = "F1: LISÄÄ - KONE, VERKKOPELI, NÄPPÄIMET, LANGUAGE"_cp437;
+inline constexpr uint8_t extrasHintColour = 15;
 
 // Text in a colour over its colour-0 shadow, one pixel right and one down.
 inline void drawShadowedText(int16_t x, int16_t y, std::string_view text, uint8_t colour, Page page) {

@@ -26,6 +26,15 @@ inline constexpr uint8_t esc = scanCodeNamed("ESC"), backspace = scanCodeNamed("
 
 inline bool keyDown(uint8_t code) { return keyState[code & 0x7F].load(std::memory_order_relaxed) == 1; }
 
+// Every press (a key going down) is latched until a screen takes it, so a
+// screen that reads the keys once a frame, or once after a wait, still sees
+// a tap that went down and up again in between (an on-screen keyboard, a
+// remote desktop or a quick finger sends exactly that).
+// Whether the key went down since its press was last taken; takes it.
+bool takeKeyPress(uint8_t code);
+// Drops every latched press: a screen starts with the presses made on it.
+void forgetKeyPresses();
+
 // Handles one keyboard byte as the interrupt handler would.
 void handleKeyboardByte(uint8_t byte);
 

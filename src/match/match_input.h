@@ -11,7 +11,7 @@
 
 #include "common/shared_state.h"
 #include "rules/match_state.h"
-#include "match/replay.h"
+#include "match/replay_stream.h"
 
 // --- Live keys ---
 

@@ -11,6 +11,7 @@
 #include "audio/match_sounds.h"
 #include "audio/mixer.h"
 #include "common/cp437.h"
+#include "common/extras.h"
 #include "common/log.h"
 #include "common/shared_state.h"
 #include "dialogs/dialogs.h"
@@ -175,6 +176,24 @@ void chooseSources(uint32_t seed) {
     }
 }
 
+// A person against the computer: the arrow to the person's paddle, and
+// "SINÄ" by it for the first seconds, so that the person finds it at the
+// first kick-off, when the picture shows the ball and not the paddles.
+void markThePerson() {
+    constexpr uint16_t youSeconds = 3;
+    matchScreen.arrow[1] = matchScreen.arrow[2] = false;
+    matchScreen.youPlayer = 0;
+    matchScreen.youFrames = 0;
+    if (playing() || !extras.arrowsAgainstComputer) return;
+    for (int p = 1; p <= 2; ++p)
+        if (loop.source[p] == InputSource::Keys && loop.source[3 - p] == InputSource::Computer) {
+            matchScreen.arrow[p] = true;
+            matchScreen.youPlayer = static_cast<uint8_t>(p);
+            const int fps = platformConfig().fps > 0 ? platformConfig().fps : 60;
+            matchScreen.youFrames = static_cast<uint16_t>(youSeconds * fps);
+        }
+}
+
 }  // namespace
 
 MatchOutcome runMatch() {
@@ -187,6 +206,7 @@ MatchOutcome runMatch() {
         seed = playbackSeed(loop.playback);
     }
     chooseSources(seed);
+    markThePerson();
     const FrameReport start = startMatch(matchWorld, seed);
     if (playing()) playbackFollow(loop.playback, start);
     matchScreenFollow(matchScreen, start);

@@ -97,6 +97,29 @@ void drawPaddleArrow(const MatchState& m, int player, int16_t v) {
     }
 }
 
+// "SINÄ" in white over a dark copy, above the paddle (below it
+// for a paddle near the top), or by the edge arrow of a paddle outside the
+// picture; kept whole on the page.
+void markYou(const MatchState& m, int player, int16_t v) {
+    const std::string_view you = "SINÄ"_cp437;
+    const PaddleState& p = m.paddle[player];
+    const int w = textWidth(you);
+    int x = p.x + paddleWidth / 2 - w / 2;
+    int y = p.y - v - 11;
+    if (p.y + paddleHeight - 1 - v < 0)
+        y = 7;  // under the arrow at the top edge
+    else if (p.y - v > pageHeight - 1)
+        y = pageHeight - 7 - 9;  // over the arrow at the bottom edge
+    else if (y < 0)
+        y = p.y - v + paddleHeight + 3;
+    if (x < 1) x = 1;
+    if (x > pageWidth - w - 2) x = pageWidth - w - 2;
+    if (y < 0) y = 0;
+    if (y > pageHeight - 10) y = pageHeight - 10;
+    drawText(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), you, 0, Page::Work);
+    drawText(static_cast<int16_t>(x), static_cast<int16_t>(y), you, 15, Page::Work);
+}
+
 }  // namespace
 
 void makeFlickerPattern() {
@@ -129,9 +152,11 @@ void composePitchView(const MatchWorld& world, MatchScreen& screen, int16_t v) {
 
     drawPaddle(world.state, 1, v, paddleShadowDrop[level], shadows);
     drawPaddle(world.state, 2, v, paddleShadowDrop[level], shadows);
-    if (extras.arrows) {
-        drawPaddleArrow(world.state, 1, v);
-        drawPaddleArrow(world.state, 2, v);
+    for (int p = 1; p <= 2; ++p)
+        if (extras.arrows || screen.arrow[p]) drawPaddleArrow(world.state, p, v);
+    if (screen.youFrames > 0) {
+        --screen.youFrames;
+        if (screen.youPlayer == 1 || screen.youPlayer == 2) markYou(world.state, screen.youPlayer, v);
     }
 
     const int w = ball.width <= 10 ? ball.width : 10;

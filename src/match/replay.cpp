@@ -5,11 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 
-#include "common/new_file.h"
 #include "common/png.h"
 
 namespace {
@@ -67,10 +64,6 @@ bool fail(std::string& error, std::string reason) {
     error = std::move(reason);
     return false;
 }
-
-}  // namespace
-
-namespace {
 
 // Per player, the frame bit of each action: up, down, left, right, catch.
 constexpr int actionBits[3][5] = {{-1, -1, -1, -1, -1}, {0, 3, 1, 2, 4}, {5, 7, 6, 8, 9}};
@@ -371,17 +364,6 @@ bool takeRun(Reader& in, uint16_t prev, uint16_t& frame, uint32_t& count) {
     return true;
 }
 
-uint16_t firstPrevious(const Replay& r) { return replayFrame(0, r.lastSecond); }
-
-std::vector<uint8_t> headerVersion2(const Replay& r) {
-    std::vector<uint8_t> out(magic, magic + sizeof magic);
-    put16(out, 2);
-    putSetup(out, r);
-    putNames(out, r);
-    put32(out, replayChecksum(out.data(), out.size()));
-    return out;
-}
-
 // A block: its kind, the length of its content, the content, and the CRC-32
 // of the block (of the end block: of the whole file before it).
 void closeBlock(std::vector<uint8_t>& out, uint8_t kind, const std::vector<uint8_t>& content, uint32_t crcBefore,
@@ -391,38 +373,6 @@ void closeBlock(std::vector<uint8_t>& out, uint8_t kind, const std::vector<uint8
     putVarint(out, static_cast<uint32_t>(content.size()));
     out.insert(out.end(), content.begin(), content.end());
     put32(out, crc32(out.data() + start, out.size() - start, wholeFile ? crcBefore : 0));
-}
-
-// The frames, seeds and random states from the given ones to the replay's
-// last, the frames as runs after prev.
-void putFramesBlock(std::vector<uint8_t>& out, const Replay& r, std::size_t frame, std::size_t seed,
-                    std::size_t state, uint16_t prev) {
-    std::vector<uint8_t> content;
-    putVarint(content, static_cast<uint32_t>(r.seeds.size() - seed));
-    for (std::size_t i = seed; i < r.seeds.size(); ++i) put32(content, r.seeds[i]);
-    putVarint(content, static_cast<uint32_t>(r.randomStates.size() - state));
-    for (std::size_t i = state; i < r.randomStates.size(); ++i) {
-        put32(content, r.randomStates[i].frame);
-        put64(content, r.randomStates[i].state);
-    }
-    for (std::size_t i = frame; i < r.frames.size();) {
-        std::size_t j = i + 1;
-        while (j < r.frames.size() && r.frames[j] == r.frames[i]) ++j;
-        putRun(content, prev, r.frames[i], static_cast<uint32_t>(j - i));
-        prev = r.frames[i];
-        i = j;
-    }
-    closeBlock(out, framesBlock, content, 0, false);
-}
-
-void putEndBlock(std::vector<uint8_t>& out, const Replay& r, uint32_t crcBefore) {
-    std::vector<uint8_t> content;
-    put8(content, endOf(r.outcome));
-    put8(content, r.score[1]);
-    put8(content, r.score[2]);
-    putVarint(content, static_cast<uint32_t>(r.frames.size()));
-    putVarint(content, static_cast<uint32_t>(r.seeds.size()));
-    closeBlock(out, endBlock, content, crcBefore, true);
 }
 
 // The content of a frames block into the replay.
@@ -462,7 +412,7 @@ bool decodeVersion2(const uint8_t* data, std::size_t size, Replay& replay, std::
         return fail(error, "the replay is damaged (its header's checksum does not match)");
     if (!checkValues(r, optionBits, paddleBits, error)) return false;
 
-    uint16_t prev = firstPrevious(r);
+    uint16_t prev = replayFirstPrevious(r);
     r.complete = false;
     // Blocks follow until the end block; a block cut short is where a
     // recording stopped.
@@ -504,10 +454,51 @@ bool decodeVersion2(const uint8_t* data, std::size_t size, Replay& replay, std::
 
 }  // namespace
 
+uint16_t replayFirstPrevious(const Replay& r) { return replayFrame(0, r.lastSecond); }
+
+std::vector<uint8_t> replayHeader(const Replay& r) {
+    std::vector<uint8_t> out(magic, magic + sizeof magic);
+    put16(out, 2);
+    putSetup(out, r);
+    putNames(out, r);
+    put32(out, replayChecksum(out.data(), out.size()));
+    return out;
+}
+
+void replayPutFramesBlock(std::vector<uint8_t>& out, const Replay& r, std::size_t frame, std::size_t seed,
+                          std::size_t state, uint16_t prev) {
+    std::vector<uint8_t> content;
+    putVarint(content, static_cast<uint32_t>(r.seeds.size() - seed));
+    for (std::size_t i = seed; i < r.seeds.size(); ++i) put32(content, r.seeds[i]);
+    putVarint(content, static_cast<uint32_t>(r.randomStates.size() - state));
+    for (std::size_t i = state; i < r.randomStates.size(); ++i) {
+        put32(content, r.randomStates[i].frame);
+        put64(content, r.randomStates[i].state);
+    }
+    for (std::size_t i = frame; i < r.frames.size();) {
+        std::size_t j = i + 1;
+        while (j < r.frames.size() && r.frames[j] == r.frames[i]) ++j;
+        putRun(content, prev, r.frames[i], static_cast<uint32_t>(j - i));
+        prev = r.frames[i];
+        i = j;
+    }
+    closeBlock(out, framesBlock, content, 0, false);
+}
+
+void replayPutEndBlock(std::vector<uint8_t>& out, const Replay& r, uint32_t crcBefore) {
+    std::vector<uint8_t> content;
+    put8(content, endOf(r.outcome));
+    put8(content, r.score[1]);
+    put8(content, r.score[2]);
+    putVarint(content, static_cast<uint32_t>(r.frames.size()));
+    putVarint(content, static_cast<uint32_t>(r.seeds.size()));
+    closeBlock(out, endBlock, content, crcBefore, true);
+}
+
 std::vector<uint8_t> encodeReplay(const Replay& r) {
-    std::vector<uint8_t> out = headerVersion2(r);
-    putFramesBlock(out, r, 0, 0, 0, firstPrevious(r));
-    putEndBlock(out, r, replayChecksum(out.data(), out.size()));
+    std::vector<uint8_t> out = replayHeader(r);
+    replayPutFramesBlock(out, r, 0, 0, 0, replayFirstPrevious(r));
+    replayPutEndBlock(out, r, replayChecksum(out.data(), out.size()));
     return out;
 }
 
@@ -578,111 +569,4 @@ bool readReplayFile(const std::string& path, Replay& replay, std::string& error)
     ::close(fd);
     if (!reason.empty()) return fail(error, reason);
     return decodeReplay(bytes.data(), bytes.size(), replay, error);
-}
-
-namespace {
-
-// match-YYYYMMDD-HHMMSS-N.bkr in the folder, local time now.
-std::function<std::string(int)> newReplayNames(const std::string& folder) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    std::string prefix = folder;
-    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-    prefix += "match-";
-    prefix += stamp;
-    return [prefix](int n) { return prefix + "-" + std::to_string(n) + ".bkr"; };
-}
-
-// Appends the bytes to the stream's file; a failed write is cut off again,
-// so the file ends with whole blocks, and nothing more is written.
-bool streamWrite(ReplayStream& s, const std::vector<uint8_t>& bytes, std::string& error) {
-    if (s.failed || s.fd < 0) return fail(error, s.path + ": an earlier write failed");
-    const off_t before = ::lseek(s.fd, 0, SEEK_END);
-    int failure = 0;
-    if (writeAllBytes(s.fd, bytes.data(), bytes.size(), failure)) {
-        s.crc = crc32(bytes.data(), bytes.size(), s.crc);
-        return true;
-    }
-    if (before >= 0 && ::ftruncate(s.fd, before) != 0) {
-        // The reader takes a block cut short as the end of the recording.
-    }
-    s.failed = true;
-    s.failure = failure;
-    return fail(error, s.path + ": " + std::strerror(failure));
-}
-
-// The finished file written beside the stream's and moved over it.
-bool replaceWithFinished(const ReplayStream& s, const Replay& r) {
-    const std::string part = s.path + ".part";
-    int fd = -1;
-    std::string ignored;
-    if (openNewFile(part, fd, ignored) != NewFileResult::Written) return false;
-    const std::vector<uint8_t> bytes = encodeReplay(r);
-    int failure = 0;
-    bool done = writeAllBytes(fd, bytes.data(), bytes.size(), failure) && ::fsync(fd) == 0;
-    done = ::close(fd) == 0 && done;
-    done = done && ::rename(part.c_str(), s.path.c_str()) == 0;
-    if (!done) ::unlink(part.c_str());
-    return done;
-}
-
-}  // namespace
-
-bool replayStreamOpen(ReplayStream& s, const std::string& folder, const Replay& r, std::string& error) {
-    s = ReplayStream{};
-    s.fd = createFirstFreeFile(newReplayNames(folder), 1, 10000, s.path, error);
-    if (s.fd < 0) {
-        s.failed = true;
-        s.failure = errno;
-        return false;
-    }
-    s.lastFrame = firstPrevious(r);
-    if (streamWrite(s, headerVersion2(r), error) && replayStreamAppend(s, r, error)) return true;
-    // A file without its header would be no replay at all.
-    replayStreamClose(s);
-    ::unlink(s.path.c_str());
-    return false;
-}
-
-bool replayStreamAppend(ReplayStream& s, const Replay& r, std::string& error) {
-    if (s.frames == r.frames.size() && s.seeds == r.seeds.size() && s.states == r.randomStates.size()) return true;
-    std::vector<uint8_t> block;
-    putFramesBlock(block, r, s.frames, s.seeds, s.states, s.lastFrame);
-    if (!streamWrite(s, block, error)) return false;
-    s.frames = r.frames.size();
-    s.seeds = r.seeds.size();
-    s.states = r.randomStates.size();
-    if (!r.frames.empty()) s.lastFrame = r.frames.back();
-    return true;
-}
-
-bool replayStreamFinish(ReplayStream& s, const Replay& r, std::string& error) {
-    bool done = !s.failed && s.fd >= 0;
-    if (done && !replaceWithFinished(s, r)) {
-        // No room for the compact file: the rest and the end go after the blocks.
-        std::vector<uint8_t> end;
-        done = replayStreamAppend(s, r, error);
-        if (done) {
-            putEndBlock(end, r, s.crc);
-            done = streamWrite(s, end, error);
-        }
-    } else if (!done) {
-        error = s.path + ": an earlier write failed";
-    }
-    replayStreamClose(s);
-    return done;
-}
-
-void replayStreamClose(ReplayStream& s) {
-    if (s.fd >= 0) ::close(s.fd);
-    s.fd = -1;
-}
-
-std::string writeReplayFile(const std::string& folder, const Replay& replay, std::string& error) {
-    const std::vector<uint8_t> bytes = encodeReplay(replay);
-    return writeFirstFreeFile(newReplayNames(folder), 1, 10000, bytes.data(), bytes.size(), error);
 }

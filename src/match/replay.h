@@ -2,6 +2,8 @@
 // played with, the match state it carried over from before, and per frame
 // the players' actions and the clock second the rules saw, so that the match
 // can be run again frame for frame. The layout is described in docs/replay-format.md.
+// This is the format alone (both versions: read, write, check); the files a
+// match records are written by match/replay_stream.h.
 #pragma once
 
 #include <cstddef>
@@ -82,34 +84,18 @@ bool decodeReplay(const uint8_t* data, std::size_t size, Replay& replay, std::st
 // not a regular file (a folder, a FIFO: nothing waits for a writer).
 bool readReplayFile(const std::string& path, Replay& replay, std::string& error);
 
-// A replay file written as the match goes: created with the header at the
-// kick-off, the frames appended as they come (replayStreamAppend at least
-// once a second), so that a game killed during the match leaves a file that
-// plays back up to the last append. The finished file replaces it in its
-// compact form, or failing that its end is appended.
-struct ReplayStream {
-    int fd = -1;
-    std::string path;
-    uint32_t crc = 0;  // CRC-32 of the bytes in the file so far
-    uint16_t lastFrame = 0;  // the frame the next block's runs start from
-    std::size_t frames = 0, seeds = 0, states = 0;  // how many of the replay's are in the file
-    bool failed = false;  // a write failed: nothing more is written
-    int failure = 0;      // the errno of the write that failed
-};
-// Creates the file in the folder under a new name match-YYYYMMDD-HHMMSS-N.bkr
-// (local time of the kick-off) with the replay's header and what it holds.
-bool replayStreamOpen(ReplayStream& stream, const std::string& folder, const Replay& replay, std::string& error);
-// Appends the frames, seeds and random states the file does not hold yet.
-bool replayStreamAppend(ReplayStream& stream, const Replay& replay, std::string& error);
-// The replay is over (its end and score are set): the file is finished and
-// closed. On a failed write the blocks written before stay readable.
-bool replayStreamFinish(ReplayStream& stream, const Replay& replay, std::string& error);
-// Closes the file as it is.
-void replayStreamClose(ReplayStream& stream);
-// Writes the replay into the folder under a new name
-// match-YYYYMMDD-HHMMSS-N.bkr (local time, N from 1, never replacing a
-// file). Returns the path, or an empty string with the reason in error.
-std::string writeReplayFile(const std::string& folder, const Replay& replay, std::string& error);
+// The pieces of a version 2 file, for a writer that puts the blocks one
+// after another as the match goes (match/replay_stream.h):
+// the header;
+std::vector<uint8_t> replayHeader(const Replay& replay);
+// the frame the file's first run follows (keys 0 in the carried-over second);
+uint16_t replayFirstPrevious(const Replay& replay);
+// a frames block of the replay's frames, seeds and random states from the
+// given ones to its last, the first run following the frame prev;
+void replayPutFramesBlock(std::vector<uint8_t>& out, const Replay& replay, std::size_t frame, std::size_t seed,
+                          std::size_t state, uint16_t prev);
+// the end block, after bytes whose CRC-32 is crcBefore.
+void replayPutEndBlock(std::vector<uint8_t>& out, const Replay& replay, uint32_t crcBefore);
 
 // The checksum closing a replay file: CRC-32 (as in PNG and zip).
 uint32_t replayChecksum(const uint8_t* data, std::size_t size);

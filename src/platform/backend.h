@@ -19,6 +19,7 @@ struct PlatformShared {
     FullscreenHandler fullscreenHandler = nullptr;
     bool quitting = false;
     bool matchRunning = false;  // platformSetMatchRunning
+    SoundSink soundSink = nullptr;  // platformSetSoundSink
 };
 extern PlatformShared platformShared;
 
@@ -34,6 +35,7 @@ constexpr uint8_t scaleComponent(uint8_t v) { return static_cast<uint8_t>((v * 2
 // The headless backend (headless.cpp).
 bool headlessStart(const PlatformConfig& config, std::string& error);
 void headlessStop();
+void headlessMixTheRest();
 void headlessPoll();
 void headlessWait(uint32_t ms);
 void headlessPaceFrame();
@@ -75,3 +77,4 @@ void liveTouchScreen(TouchScreen screen);
 void liveTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, uint8_t extraKey);
 int liveTouchMenuPick();
 void liveTouchPlayer(int player, bool person, const uint8_t keys[6], uint8_t colour);
+void liveTextsLanguage(const char* code);

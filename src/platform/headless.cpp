@@ -59,7 +59,7 @@ struct HeadlessState {
     uint64_t mixedFrames = 0;
 };
 
-constexpr int soundOutRate = 48000;
+constexpr int soundOutRate = headlessSoundRate;
 
 HeadlessState state;
 
@@ -234,23 +234,34 @@ void runCommand(const ScriptCommand& command) {
     }
 }
 
+// Whether the mix is made: for --sound-out or a video export.
+bool mixing() { return state.soundOut.file || (platformShared.soundSink && soundIsOpen()); }
+
+// The next n samples of the mix, to the WAV file and the sink.
+void mixSome(int n) {
+    float buffer[1024];
+    int16_t samples[1024];
+    soundMix(buffer, n);
+    wavAppend(state.soundOut, buffer, n);
+    if (platformShared.soundSink) {
+        for (int i = 0; i < n; ++i) samples[i] = wavSample(buffer[i]);
+        platformShared.soundSink(samples, n);
+    }
+    state.mixedFrames += static_cast<uint64_t>(n);
+}
+
 // Mixes the sound up to the present virtual time: an effect asked for
 // at a moment starts at that moment's sample.
 void mixUpToNow() {
-    if (!state.soundOut.file) return;
+    if (!mixing()) return;
     const uint64_t due = state.nowUs * soundOutRate / 1000000;
-    float buffer[1024];
-    while (state.mixedFrames < due) {
-        const int n = static_cast<int>(std::min<uint64_t>(due - state.mixedFrames, 1024));
-        soundMix(buffer, n);
-        wavAppend(state.soundOut, buffer, n);
-        state.mixedFrames += static_cast<uint64_t>(n);
-    }
+    while (state.mixedFrames < due) mixSome(static_cast<int>(std::min<uint64_t>(due - state.mixedFrames, 1024)));
 }
 
 void closeFiles() {
     mixUpToNow();
-    if (state.soundOut.file) {
+    headlessMixTheRest();
+    if (mixing()) {
         wavEnd(state.soundOut);
         soundClose();
     }
@@ -317,6 +328,8 @@ bool headlessStart(const PlatformConfig& config, std::string& error) {
             return false;
         }
         soundOpen(soundOutRate);
+    } else if (platformShared.soundSink && config.sound) {
+        soundOpen(soundOutRate);
     }
     if (config.scriptPath.empty()) {
         // Without a script nothing could ever press a key: the run ends at
@@ -336,6 +349,13 @@ bool headlessStart(const PlatformConfig& config, std::string& error) {
 }
 
 void headlessStop() { closeFiles(); }
+
+// The sounds still playing at the end, to their ends (at most 4 s), so that
+// the mix ends in silence; virtual time stands still.
+void headlessMixTheRest() {
+    if (!mixing()) return;
+    for (int k = 0; k < 4 * soundOutRate / 1024 && soundBusy(); ++k) mixSome(1024);
+}
 
 bool headlessLoggingEvents() { return state.eventLog != nullptr; }
 
@@ -455,6 +475,7 @@ bool headlessLoadScript(std::string_view text, std::string& error) {
     return true;
 }
 
+void headlessEndAtScriptEnd() { state.scripted = true; }
 
 void headlessSetTimeOfDayMs(uint32_t ms) {
     state.clockBaseMs = (uint64_t(ms % dayMs) + dayMs - (state.nowUs / 1000) % dayMs) % dayMs;

@@ -16,6 +16,9 @@ void headlessReset(uint32_t clockMs = 12u * 3600u * 1000u);
 // folder, a missing or unreadable file).
 bool headlessReadScript(const std::string& path, std::string& text, std::string& error);
 bool headlessLoadScript(std::string_view text, std::string& error);
+// From now on the end of the loaded script ends the run (the quit handler
+// is called), as with --script; until the next reset.
+void headlessEndAtScriptEnd();
 
 // Sets the virtual time of day directly (milliseconds since midnight).
 void headlessSetTimeOfDayMs(uint32_t ms);

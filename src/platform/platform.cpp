@@ -108,6 +108,12 @@ MatchFrameSink matchFrameSink = nullptr;
 
 void platformSetMatchFrameSink(MatchFrameSink sink) { matchFrameSink = sink; }
 
+void platformSetSoundSink(SoundSink sink) { platformShared.soundSink = sink; }
+
+void platformMixTheRest() {
+    if (!platformShared.live) headlessMixTheRest();
+}
+
 void platformPaceFrame() {
     quitOnStopSignal();
     if (matchFrameSink && platformShared.matchRunning && platformShared.screen && platformShared.palette)
@@ -142,6 +148,8 @@ uint64_t platformElapsedMs() { return platformShared.live ? liveElapsedMs() : he
 void platformSetKeyHandler(KeyByteHandler handler) { platformShared.keyHandler = handler; }
 
 bool platformLoggingEvents() { return platformShared.live ? liveLoggingEvents() : headlessLoggingEvents(); }
+
+bool platformLoggingTexts() { return platformShared.config.logTexts && platformLoggingEvents(); }
 
 void platformLogEvent(std::string_view what) {
     if (platformShared.live)
@@ -194,6 +202,10 @@ void platformFileKept(const std::string& path) {
 }
 
 void platformSetFullscreenHandler(FullscreenHandler handler) { platformShared.fullscreenHandler = handler; }
+
+void platformTextsLanguage(const char* code) {
+    if (platformShared.live) liveTextsLanguage(code);
+}
 
 void platformTouchScreen(TouchScreen screen) {
     if (platformShared.live) liveTouchScreen(screen);

@@ -27,6 +27,7 @@ struct PlatformConfig {
     std::string soundOutPath;  // headless: the mix of the whole run as a WAV file
     std::string eventLogPath;  // headless: platformLogEvent lines with their virtual time
     bool realTime = false;     // headless: virtual time keeps to the machine's clock (--real-time)
+    bool logTexts = false;     // the event log also notes each text drawn (--log-texts; the page: #texts)
 };
 
 // Starts the chosen backend. On failure returns false with a one-line reason.
@@ -70,10 +71,24 @@ void platformSetMatchRunning(bool running);
 // (at platformPaceFrame while match frames run): a video export writes them.
 using MatchFrameSink = void (*)(const uint8_t* screen, const uint8_t* palette);
 void platformSetMatchFrameSink(MatchFrameSink sink);
+// Called with the headless mix as it is made, the very samples --sound-out
+// writes (16 bits at headlessSoundRate, from the start of the run): a video
+// export takes them. Set before platformStart, which then opens the mixer
+// even without --sound-out (unless --no-sound).
+inline constexpr int headlessSoundRate = 48000;
+using SoundSink = void (*)(const int16_t* samples, int count);
+void platformSetSoundSink(SoundSink sink);
+// Headless: mixes what still sounds to its end, as if time went on (the
+// final whistle after a replay's last frame). Nothing in a live backend.
+void platformMixTheRest();
+
 // A line for the headless event log (--event-log), stamped with the virtual
 // time in microseconds; elsewhere nothing.
 bool platformLoggingEvents();
 void platformLogEvent(std::string_view what);
+// The event log also notes every text drawn, where and how wide, for the
+// tests that check what a player reads.
+bool platformLoggingTexts();
 
 // Called when the user closes the window or a headless script ends; it runs
 // the game's restoring steps and ends the program.
@@ -113,6 +128,7 @@ enum class TouchScreen : uint8_t {
     Browse,      // Left, Right and Enter (the shop, the arena selection)
     Match,       // told by platformSetMatchRunning
     CodeEntry,   // letters, digits, Backspace and Enter (an online room code)
+    KeyToBind,   // waits for the key to bind: only Esc, which leaves the key as it was
 };
 void platformTouchScreen(TouchScreen screen);
 // A menu on the 320 x 200 picture: count items of itemHeight rows each, the
@@ -125,3 +141,6 @@ int platformTouchMenuPick();
 // controls press (up, down, left, right, catch, pause) and the palette index
 // of the colour its label is drawn in.
 void platformTouchPlayer(int player, bool person, const uint8_t keys[6], uint8_t colour);
+// The language the game's texts are in ("fi" or "en"): the page's touch
+// controls and its own lines follow it.
+void platformTextsLanguage(const char* code);

@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -487,9 +488,29 @@ void runUntil(uint64_t deadline) {
 
 }  // namespace
 
+namespace {
+
+// --event-log: the lines of platformLogEvent, stamped with the microseconds
+// since the window backend started, as the headless log stamps virtual time.
+struct WindowEventLog {
+    std::FILE* file = nullptr;
+    std::chrono::steady_clock::time_point start;
+};
+WindowEventLog eventLog;
+
+}  // namespace
+
 // --- The live backend (backend.h) ---
 
 bool liveStart(const PlatformConfig& config, std::string& error) {
+    eventLog.start = std::chrono::steady_clock::now();
+    if (!config.eventLogPath.empty() && !eventLog.file) {
+        eventLog.file = std::fopen(config.eventLogPath.c_str(), "w");
+        if (!eventLog.file) {
+            error = config.eventLogPath + ": cannot write the event log";
+            return false;
+        }
+    }
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // The window's surface goes straight to the display, not through OpenGL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -572,6 +593,8 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
 }
 
 void liveStop() {
+    if (eventLog.file) std::fclose(eventLog.file);
+    eventLog.file = nullptr;
     if (!w.running) return;
     w.running = false;
     sdlAudioStop();
@@ -667,8 +690,17 @@ void liveExit(int) {}
 
 void liveKeepFile(const std::string&) {}
 
-bool liveLoggingEvents() { return false; }
-void liveLogEvent(std::string_view) {}
+bool liveLoggingEvents() { return eventLog.file != nullptr; }
+
+void liveLogEvent(std::string_view what) {
+    if (!eventLog.file) return;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                          eventLog.start);
+    std::fprintf(eventLog.file, "%lld %.*s\n", static_cast<long long>(us.count()), static_cast<int>(what.size()),
+                 what.data());
+    // Kept whole when the game is killed.
+    std::fflush(eventLog.file);
+}
 
 // --- Hooks for the tests of this backend ---
 

@@ -6,3 +6,4 @@ void liveTouchScreen(TouchScreen) {}
 void liveTouchMenu(int, int, int, int, int, int, uint8_t) {}
 int liveTouchMenuPick() { return 0; }
 void liveTouchPlayer(int, bool, const uint8_t*, uint8_t) {}
+void liveTextsLanguage(const char*) {}

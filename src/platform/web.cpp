@@ -32,19 +32,35 @@ int webPagePad(int slot, int32_t* out);
 void webPageWantSound();
 int webPageSoundRate();
 void webPageTouchScreen(int screen);
+void webPageTextsLanguage(const char* code);
 void webPageTouchMenu(int x, int y, int width, int itemHeight, int count, int selected, const char* extraKey);
 void webPageTouchPlayer(int player, int person, const char* keys, int colour);
 int webPageWantsEvents();
+int webPageWantsTexts();
 void webPageLogEvent(double ms, const char* line);
 }
 
-// The page's audio node pulls the mix through this, between the main line's
-// sleeps.
+namespace {
+
+// When the main line first left effects waiting for the mix (page time in
+// ms, -1: none waits), and that time for the block just mixed if it started
+// them: what the page's test measures the latency from.
+double soundAskedMs = -1, blockAskedMs = -1;
+
+}  // namespace
+
+// The page's audio worklet is fed blocks of the mix through this, between
+// the main line's sleeps.
 extern "C" EMSCRIPTEN_KEEPALIVE float* webSoundMix(int frames) {
     static float buffer[4096];
+    const uint64_t started = soundStartedCount();
     soundMix(buffer, std::min(frames, 4096));
+    blockAskedMs = soundStartedCount() > started ? soundAskedMs : -1;
+    if (soundPending() == 0) soundAskedMs = -1;
     return buffer;
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE double webSoundBlockAskedMs() { return blockAskedMs; }
 
 namespace {
 
@@ -94,7 +110,11 @@ Page page;
 double nowMs() { return emscripten_get_now(); }
 
 // Hands the browser its turn for about ms milliseconds.
-void sleepMs(double ms) { emscripten_sleep(ms > 0 ? static_cast<unsigned>(std::ceil(ms)) : 0); }
+void sleepMs(double ms) {
+    // Effects asked for since the last sleep are mixed from now on.
+    if (soundAskedMs < 0 && soundPending() > 0) soundAskedMs = emscripten_get_now();
+    emscripten_sleep(ms > 0 ? static_cast<unsigned>(std::ceil(ms)) : 0);
+}
 
 // The canvas takes red, green, blue, alpha bytes: the window's 0xAARRGGBB
 // words with red and blue swapped.
@@ -251,6 +271,7 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
     page.soundWanted = config.sound;
     if (config.sound) webPageWantSound();
     page.loggingEvents = webPageWantsEvents() != 0;
+    if (page.loggingEvents && webPageWantsTexts()) platformShared.config.logTexts = true;
     page.running = true;
     page.startMs = nowMs();
     page.lastActivityMs = page.startMs;
@@ -348,6 +369,8 @@ void liveExit(int code) {
 }
 
 // --- Touch controls (platform.h): the page's own script (touch.js) shows them ---
+
+void liveTextsLanguage(const char* code) { webPageTextsLanguage(code); }
 
 void liveTouchScreen(TouchScreen screen) {
     page.menuPick = 0;

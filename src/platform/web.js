@@ -2,8 +2,8 @@
 // events and the animation-frame gate. Linked into the page's script with
 // --js-library; the game's main line calls these functions between its
 // sleeps, so nothing here calls back into the game but the page's sound,
-// whose Web Audio node pulls the mixer's samples (webSoundMix, which never
-// sleeps) while the main line sleeps.
+// which takes blocks of the mixer's samples (webSoundMix, which never
+// sleeps) for its audio worklet while the main line sleeps.
 mergeInto(LibraryManager.library, {
   $webPage: {
     canvas: null,
@@ -21,34 +21,95 @@ mergeInto(LibraryManager.library, {
     soundWanted: false,
     audio: null,
     soundRate: 0,   // the context's sample rate once it runs
-    soundPulls: 0,  // buffers the page's node has pulled, for the tests
-    soundHeard: 0,  // of them, buffers that were not silent
+    soundPulls: 0,  // blocks of the mix made for the page's audio, for the tests
+    soundHeard: 0,  // of them, blocks that were not silent
+    soundPath: '',  // 'worklet' or 'script processor' once the sound runs
+    soundLatency: [],  // ms from effects asked for to their first sample played
   },
 
-  // One buffer of 1024 frames: about 21 ms at 48 kHz.
+  // The sound plays in an audio worklet, off the page's main thread, from
+  // blocks of the mix the game hands it: a few blocks wait there, and each
+  // one played asks for the next. Where the page has no audio worklet (not
+  // served from https or localhost) a script processor pulls the mix instead.
+  // Each block that starts an effect carries when the game asked for it, and
+  // the worklet tells when its first sample is played: soundLatency keeps the
+  // times between the two (ms, at most the last 1000) for the page's tests.
   $webPageStartSound__deps: ['$webPage'],
   $webPageStartSound: function() {
     if (!webPage.soundWanted || webPage.audio) return;
     webPage.soundWanted = false;
+    var blockFrames = 256, waiting = 4;  // 4 x 256 frames: 21 ms at 48 kHz
+    function mixBlock(frames) {
+      var at = Module['_webSoundMix'](frames) >> 2;
+      var samples = HEAPF32.slice(at, at + frames);
+      ++webPage.soundPulls;
+      for (var i = 0; i < frames; ++i)
+        if (samples[i] !== 0) {
+          ++webPage.soundHeard;
+          break;
+        }
+      return samples;
+    }
+    function noteLatency(audio, heardAt, askedMs) {
+      var stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+      var heardMs = stamp && stamp.performanceTime
+        ? stamp.performanceTime + (heardAt - stamp.contextTime) * 1000
+        : performance.now() + (heardAt - audio.currentTime) * 1000 + (audio.outputLatency || 0) * 1000;
+      webPage.soundLatency.push(heardMs - askedMs);
+      if (webPage.soundLatency.length > 1000) webPage.soundLatency.shift();
+    }
+    var processor =
+      'class Mix extends AudioWorkletProcessor {' +
+      '  constructor() { super(); this.blocks = []; this.at = 0;' +
+      '    this.port.onmessage = (event) => this.blocks.push(event.data); }' +
+      '  process(inputs, outputs) {' +
+      '    const out = outputs[0][0];' +
+      '    for (let i = 0; i < out.length && this.blocks.length;) {' +
+      '      const block = this.blocks[0];' +
+      '      if (this.at === 0 && block.asked >= 0)' +
+      '        this.port.postMessage({ heard: (currentFrame + i) / sampleRate, asked: block.asked });' +
+      '      const n = Math.min(out.length - i, block.samples.length - this.at);' +
+      '      out.set(block.samples.subarray(this.at, this.at + n), i);' +
+      '      i += n; this.at += n;' +
+      '      if (this.at === block.samples.length) { this.blocks.shift(); this.at = 0; this.port.postMessage({}); }' +
+      '    }' +
+      '    return true;' +
+      '  }' +
+      '}' +
+      'registerProcessor("brummelikasto-mix", Mix);';
     try {
       var Context = window.AudioContext || window.webkitAudioContext;
       var audio = new Context({ sampleRate: 48000, latencyHint: 'interactive' });
-      var node = audio.createScriptProcessor(1024, 0, 1);
-      node.onaudioprocess = function(event) {
-        var out = event.outputBuffer.getChannelData(0);
-        var at = Module['_webSoundMix'](out.length) >> 2;
-        out.set(HEAPF32.subarray(at, at + out.length));
-        ++webPage.soundPulls;
-        for (var i = 0; i < out.length; ++i)
-          if (out[i] !== 0) {
-            ++webPage.soundHeard;
-            break;
-          }
-      };
-      node.connect(audio.destination);
-      if (audio.resume) audio.resume();
       webPage.audio = audio;
-      webPage.soundRate = audio.sampleRate;
+      if (audio.resume) audio.resume();
+      var running = function() { webPage.soundRate = audio.sampleRate; };
+      if (audio.audioWorklet && window.AudioWorkletNode) {
+        var url = URL.createObjectURL(new Blob([processor], { type: 'text/javascript' }));
+        audio.audioWorklet.addModule(url).then(function() {
+          URL.revokeObjectURL(url);
+          var node = new AudioWorkletNode(audio, 'brummelikasto-mix', { numberOfInputs: 0, outputChannelCount: [1] });
+          function feed() {
+            var samples = mixBlock(blockFrames);
+            node.port.postMessage({ samples: samples, asked: Module['_webSoundBlockAskedMs']() }, [samples.buffer]);
+          }
+          node.port.onmessage = function(event) {
+            if (event.data.heard !== undefined) noteLatency(audio, event.data.heard, event.data.asked);
+            else feed();
+          };
+          for (var k = 0; k < waiting; ++k) feed();
+          node.connect(audio.destination);
+          webPage.soundPath = 'worklet';
+          running();
+        }).catch(function(error) { console.log('brummelikasto: no sound: ' + error.message); });
+      } else {
+        var old = audio.createScriptProcessor(1024, 0, 1);
+        old.onaudioprocess = function(event) {
+          event.outputBuffer.getChannelData(0).set(mixBlock(event.outputBuffer.length));
+        };
+        old.connect(audio.destination);
+        webPage.soundPath = 'script processor';
+        running();
+      }
     } catch (error) {
       console.log('brummelikasto: no sound: ' + error.message);
     }
@@ -189,6 +250,15 @@ mergeInto(LibraryManager.library, {
   // screen the game shows, a menu's items and selection, and each side's
   // keys. Events come back through webPage.events: key presses as from the
   // keyboard, and kind 4, a tap that moves a menu's bar to an item.
+  // The language of the game's texts: the touch controls' labels and the
+  // page's own lines follow it.
+  webPageTextsLanguage: function(code) {
+    var language = UTF8ToString(code);
+    var touch = window['brummelikastoTouch'];
+    if (touch) touch.language(language);
+    if (window['brummelikastoLanguage']) window['brummelikastoLanguage'](language);
+  },
+
   webPageTouchScreen: function(screen) {
     var touch = window['brummelikastoTouch'];
     if (touch) touch.screen(screen);
@@ -219,6 +289,12 @@ mergeInto(LibraryManager.library, {
     }
     window['brummelikastoEventsDropped'] = window['brummelikastoEventsDropped'] || 0;
     return 1;
+  },
+
+  // With "texts" in the fragment too (#events&texts), the event log also
+  // notes every text the game draws.
+  webPageWantsTexts: function() {
+    return /(?:^#|&)texts(?:&|$)/.test(location.hash) ? 1 : 0;
   },
 
   webPageLogEvent: function(ms, line) {

@@ -1,15 +1,19 @@
-// The video export of a build without FFmpeg's libraries.
+// The video export of the page: no program to start there.
 #include "video/video_export.h"
 
 bool videoExportBuilt() { return false; }
 
-bool videoExportOpen(VideoExport&, const std::string&, int, int, std::string& error) {
-    error = "this build cannot export videos: it was built without FFmpeg's libraries (Debian packages "
-            "libavcodec-dev, libavformat-dev, libswscale-dev)";
+bool videoExportOpen(VideoExport&, const std::string&, int, int, int, std::string& error) {
+    error = "this build cannot export videos";
     return false;
 }
 
-bool videoExportFrame(VideoExport&, const uint32_t*, std::string& error) {
+bool videoExportFrame(VideoExport&, const uint8_t*, const uint32_t*, std::string& error) {
+    error = "no video export in this build";
+    return false;
+}
+
+bool videoExportSound(VideoExport&, const int16_t*, int, std::string& error) {
     error = "no video export in this build";
     return false;
 }

@@ -11,6 +11,7 @@
 
 #include "common/cp437.h"
 #include "e2e_support.h"
+#include "frontend/screens.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(Computer, ChosenOnTheExtrasScreenItTakesAPaddleAndScores) {
         SCOPED_TRACE("the main menu names the way to the extras");
         const Shot menu = run.shot("menu.png");
         ASSERT_TRUE(menu.ok);
-        EXPECT_TRUE(e2e::shadowedTextAt(menu, 3, 190, std::string("F1: LISÄÄ"_cp437), 8));
+        EXPECT_TRUE(e2e::shadowedTextAt(menu, 3, 190, std::string(extrasHint), extrasHintColour));
         EXPECT_TRUE(e2e::textAt(menu, 120, 1, "BRUMMELIKASTO", 47));
     }
     {
@@ -83,9 +84,10 @@ TEST(Computer, ChosenOnTheExtrasScreenItTakesAPaddleAndScores) {
         EXPECT_TRUE(e2e::textAt(extras, 25, 92, std::string("NÄPPÄIMET 1"_cp437), 248));
         EXPECT_TRUE(e2e::textAt(extras, 25, 112, "NUOLET", 248));
         EXPECT_TRUE(e2e::textAt(extras, 25, 122, std::string("ÄÄNET"_cp437), 248));
-        EXPECT_TRUE(e2e::textAt(extras, 25, 132, "VERKKOPELI", 248));
-        EXPECT_TRUE(e2e::textAt(extras, 25, 142, "POIS", 248));
-        EXPECT_EQ(e2e::panelRingMismatches(extras, 20, 70, 170, 151), 0);
+        EXPECT_TRUE(e2e::textAt(extras, 25, 132, "KIELI", 248));
+        EXPECT_TRUE(e2e::textAt(extras, 25, 142, "VERKKOPELI", 248));
+        EXPECT_TRUE(e2e::textAt(extras, 25, 152, "POIS", 248));
+        EXPECT_EQ(e2e::panelRingMismatches(extras, 20, 70, 170, 161), 0);
         const Shot hard = run.shot("extras_hard.png");
         ASSERT_TRUE(hard.ok);
         const std::string value = "KONE: VAIKEA";
@@ -104,8 +106,10 @@ TEST(Computer, ChosenOnTheExtrasScreenItTakesAPaddleAndScores) {
         const Shot chosen = run.shot("shop_computer_chosen.png");
         ASSERT_TRUE(browsing.ok && chosen.ok);
         EXPECT_TRUE(e2e::shadowedTextAt(chosen, 265, 1, "KONE", 47));
-        // It has come to its paddle and still shows it before it takes it.
-        EXPECT_TRUE(e2e::shadowedTextAt(chosen, 1, 1, "LAUTA 11/16", 47));
+        // It has come to its paddle and still shows it before it takes it:
+        // not the orange 11 it likes best, which looks like the person's
+        // orange PERUSMAILA, but the brown 12 beside it.
+        EXPECT_TRUE(e2e::shadowedTextAt(chosen, 1, 1, "LAUTA 12/16", 47));
     }
     {
         SCOPED_TRACE("the match");
@@ -144,6 +148,88 @@ TEST(Computer, BothSidesFromTheCommandLineGiveAMatchToWatch) {
     EXPECT_GE(one, 0) << "a match picture";
     EXPECT_GE(two, 0) << "a match picture";
     EXPECT_GE(one + two, 1) << "the computers scored";
+}
+
+// Whether "SINÄ" stands in white over its shadow within the box.
+bool youWithin(const Shot& shot, e2e::Rect box) {
+    const std::string you(std::string_view("SINÄ"_cp437));
+    for (int y = std::max(0, box.top - 1); y <= std::min(199, box.bottom); ++y)
+        for (int x = std::max(0, box.left - 1); x <= std::min(319, box.right); ++x)
+            if (e2e::shadowedTextAt(shot, x, y, you, 15)) return true;
+    return false;
+}
+
+// The box around the pixels in which two pictures differ; left > right when
+// they do not.
+e2e::Rect differences(const Shot& a, const Shot& b) {
+    e2e::Rect box{320, 200, -1, -1};
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (a.at(x, y) != b.at(x, y)) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+TEST(Computer, APersonAgainstItSeesTheOwnPaddleMarkedAtTheFirstKickOff) {
+    // The same match with the mark and without it (turned off in the
+    // settings): the pictures differ by "SINÄ" for the first seconds.
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"against the computer", {"--player2", "kone:normaali"}, true},
+        {"against the computer as player 2", {"--player1", "kone:helppo"}, true},
+        {"two people", {}, false},
+    };
+    const std::string dir = e2e::makeTempDir("brummelikasto-you");
+    ASSERT_TRUE(e2e::writeTextFile(dir + "/off.toml", "[extras]\narrows_against_computer = false\n"));
+    ASSERT_TRUE(e2e::writeTextFile(dir + "/on.toml", ""));
+    std::vector<int> times;
+    for (int t = 6400; t <= 11000; t += 200) times.push_back(t);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script s = toMainMenu();
+        s.press(1900, "ENTER");  // "ALOITA PELI"
+        s.press(3500, "ENTER");  // the first chooser takes paddle 1
+        s.press(6000, "ENTER");  // a person choosing second takes paddle 1 too, or arena 1
+        s.press(9000, "ENTER");  // arena 1 after two people
+        for (int t : times) s.shot(static_cast<uint64_t>(t), std::to_string(t) + ".png");
+        s.shot(20000, "later.png");
+        s.quit(20100);
+        e2e::GameRun run[2];
+        for (int k = 0; k < 2; ++k) {
+            std::vector<std::string> args = c.args;
+            args.push_back("--config");
+            args.push_back(dir + (k == 0 ? "/on.toml" : "/off.toml"));
+            run[k] = e2e::runScript(s, withArgs(args));
+            ASSERT_TRUE(run[k].exitedNormally) << run[k].describe();
+        }
+        int marked = 0, differing = 0;
+        for (int t : times) {
+            const Shot on = run[0].shot(std::to_string(t) + ".png"), off = run[1].shot(std::to_string(t) + ".png");
+            ASSERT_TRUE(on.ok && off.ok) << t;
+            const e2e::Rect box = differences(on, off);
+            if (box.left > box.right) continue;
+            ++differing;
+            marked += youWithin(on, box);
+        }
+        if (c.marked) {
+            EXPECT_GE(marked, 5) << "SINÄ at the first kick-off";
+        } else {
+            EXPECT_EQ(differing, 0) << "two people's match as ever";
+        }
+        const Shot on = run[0].shot("later.png"), off = run[1].shot("later.png");
+        ASSERT_TRUE(on.ok && off.ok);
+        EXPECT_GE(scores(on).first, 0) << "a match picture";
+        EXPECT_FALSE(youWithin(on, differences(on, off))) << "only for a moment";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

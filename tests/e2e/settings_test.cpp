@@ -61,17 +61,108 @@ TEST(KeptSettings, AnOptionChangedInOneRunIsThereInTheNext) {
     EXPECT_TRUE(goalKickShownOff(second.shot("options.png")));
 }
 
+// The extras screen's "ÄÄNET" row, from the main menu.
+Script toVolume() {
+    Script s;
+    s.press(500, "ENTER").press(1000, "SPACE");
+    s.press(2000, "F1");
+    for (uint64_t t : {3000, 3200, 3400, 3600, 3800}) s.press(t, "DOWN");
+    return s;
+}
+
+TEST(KeptSettings, TheVolumeChosenOnTheExtrasScreenIsThereInTheNextRun) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    Script change = toVolume();
+    change.press(4200, "ENTER").press(4900, "ENTER");  // 4/4 to "POIS", then 1/4
+    change.quit(5600);
+    e2e::GameRun first = e2e::runScript(change, withArgs({"--config", file}));
+    ASSERT_EQ(first.exitCode, 0) << first.describe();
+    EXPECT_NE(e2e::readTextFile(file).find("\nvolume = 1\n"), std::string::npos) << e2e::readTextFile(file);
+
+    Script look = toVolume();
+    look.shot(4300, "volume.png").quit(4400);
+    e2e::GameRun second = e2e::runScript(look, withArgs({"--config", file}));
+    ASSERT_EQ(second.exitCode, 0) << second.describe();
+    const e2e::Shot shot = second.shot("volume.png");
+    EXPECT_TRUE(e2e::textAt(shot, 245 - (e2e::measuredWidth("1/4") + 1) / 2, 122, "1/4", 47) ||
+                e2e::textAt(shot, 245 - e2e::measuredWidth("1/4") / 2, 122, "1/4", 47));
+}
+
+// A message box's lines, one under another wherever the box stands.
+bool boxShows(const Shot& shot, std::vector<std::string_view> lines) {
+    for (int x = 0; x < 160; ++x)
+        for (int y = 60; y < 100; ++y) {
+            bool all = true;
+            for (std::size_t k = 0; k < lines.size() && all; ++k)
+                all = e2e::textAt(shot, x, y + 12 * static_cast<int>(k), lines[k], 8);
+            if (all) return true;
+        }
+    return false;
+}
+
+// From the logo through the greeting to the box after it, closed.
+Script throughTheBox(const char* shotName) {
+    Script s;
+    s.press(500, "ENTER").press(1000, "SPACE");
+    s.shot(1700, shotName).press(1800, "SPACE");
+    return s;
+}
+
+// A file that is no settings file: the box says the defaults are used.
+TEST(KeptSettings, AFileThatIsNoSettingsFileIsToldInABox) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    ASSERT_TRUE(e2e::writeTextFile(file, std::string("[options]\n\0\x01", 12)));
+    Script s = throughTheBox("box.png");
+    s.shot(2400, "menu.png").quit(2500);
+    e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file}));
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_EQ(run.err, "brummelikasto: " + file + ": not a settings file (not text); the defaults are used\n");
+    EXPECT_TRUE(boxShows(run.shot("box.png"), {"ASETUSTIEDOSTOA EI VOITU LUKEA,"_cp437,
+                                               "JOTEN PELI KÄYTTÄÄ OLETUKSIA."_cp437}));
+    EXPECT_TRUE(e2e::textAt(run.shot("menu.png"), 120, 1, "BRUMMELIKASTO", 47)) << "then the main menu";
+}
+
+// More skipped lines than the box is wide: the first ones, and "and more".
+TEST(KeptSettings, ManySkippedLinesAreListedAsFarAsTheBoxIsWide) {
+    Folder dir;
+    const std::string file = dir.path + "/settings.toml";
+    std::string text = "[options]\n";
+    for (int k = 0; k < 40; ++k) text += "colour" + std::to_string(k) + " = true\n";
+    ASSERT_TRUE(e2e::writeTextFile(file, text));
+    Script s = throughTheBox("box.png");
+    s.quit(2000);
+    e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file}));
+    ASSERT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 40);
+    EXPECT_TRUE(boxShows(run.shot("box.png"), {"ASETUSTIEDOSTOA EI VOITU LUKEA KOKONAAN:"_cp437,
+                                               "RIVIT 2, 3, 4, 5, 6, 7, 8, 9 YM. OHITETTIIN.",
+                                               "NIILLE KÄYTETÄÄN OLETUKSIA."_cp437}));
+}
+
+// A file with lines the game cannot read: after the greeting a box says
+// which lines were skipped (a player who started the game from the desktop
+// sees no console), the console says why, and the rest of the file loads.
 TEST(KeptSettings, ABadLineIsToldAndTheRestLoadsAndTheFileStaysUntilAChange) {
     Folder dir;
     const std::string file = dir.path + "/settings.toml";
-    const std::string text = "[options]\ngoal_kick = perhaps\nshadows = false\n[players]\nplayer2 = \"kone:vaikea\"\n";
+    const std::string text = "[options]\ngoal_kick = perhaps\nshadows = false\n[window\nscale = 2\n"
+                             "[players]\nplayer2 = \"kone:vaikea\"\n";
     ASSERT_TRUE(e2e::writeTextFile(file, text));
-    Script look = toOptions();
-    look.shot(optionsShownAt, "options.png").quit(optionsShownAt + 100);
+    Script look = throughTheBox("box.png");
+    look.press(2500, "DOWN").press(2700, "ENTER");   // ASETUKSET
+    look.shot(optionsShownAt + 800, "options.png").quit(optionsShownAt + 900);
     e2e::GameRun run = e2e::runScript(look, withArgs({"--config", file}));
     ASSERT_EQ(run.exitCode, 0) << run.describe();
-    EXPECT_NE(run.err.find(file + ":2: "), std::string::npos) << run.describe();
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.describe();
+    EXPECT_EQ(run.err, "brummelikasto: " + file + ": line 2: goal_kick must be true or false\n"
+                       "brummelikasto: " + file + ": lines 4 to 5: a broken header \"[window\": the settings under it are skipped\n")
+        << run.describe();
+    const Shot box = run.shot("box.png");
+    ASSERT_TRUE(box.ok);
+    EXPECT_TRUE(boxShows(box, {"ASETUSTIEDOSTOA EI VOITU LUKEA KOKONAAN:"_cp437, "RIVIT 2 JA 4-5 OHITETTIIN.",
+                               "NIILLE KÄYTETÄÄN OLETUKSIA."_cp437}))
+        << "the box tells which lines were skipped";
     const Shot shot = run.shot("options.png");
     EXPECT_TRUE(goalKickShownOn(shot)) << "the unreadable setting keeps its default";
     EXPECT_TRUE(e2e::textAt(shot, 36, 52, "EI", 8)) << "the next line still loads";

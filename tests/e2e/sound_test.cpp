@@ -190,7 +190,7 @@ TEST(Sound, TheVolumeOnTheExtrasScreenTurnsItOff) {
     const e2e::Shot volume = run.shot("volume.png"), off = run.shot("off.png"), quiet = run.shot("quiet.png");
     ASSERT_TRUE(volume.ok && off.ok && quiet.ok);
     EXPECT_TRUE(e2e::textAt(volume, 25, 122, "ÄÄNET"_cp437, 248));
-    EXPECT_TRUE(e2e::textAt(volume, 25, 142, "POIS", 248));
+    EXPECT_TRUE(e2e::textAt(volume, 25, 152, "POIS", 248));
     const auto valueAt = [](const e2e::Shot& shot, const std::string& text, uint8_t colour) {
         return e2e::textAt(shot, 245 - (e2e::measuredWidth(text) + 1) / 2, 122, text, colour) ||
                e2e::textAt(shot, 245 - e2e::measuredWidth(text) / 2, 122, text, colour);
@@ -221,6 +221,15 @@ TEST(Sound, ARecordedMatchHeardShowsTheSameFrames) {
     const Wav wav = readWav(run.path("sound.wav"));
     ASSERT_TRUE(wav.ok);
     EXPECT_FALSE(silent(wav, 0, wav.samples.size()));
+    // The run ends with the last frame, the mix with the final whistle:
+    // all of it (three blasts, 1.2 s), dying away to silence.
+    const std::vector<Event> events = readEvents(run.path("events.txt"));
+    const auto end = std::find_if(events.begin(), events.end(), [](const Event& e) { return e.what == "timeup"; });
+    ASSERT_NE(end, events.end());
+    EXPECT_GE(wav.samples.size(), end->sample + at(1200));
+    EXPECT_LT(wav.samples.size(), end->sample + at(1200) + at(50));
+    EXPECT_FALSE(silent(wav, end->sample + at(1100), end->sample + at(1150))) << "the last blast";
+    EXPECT_TRUE(silent(wav, wav.samples.size() - at(5), wav.samples.size()));
 }
 
 // --no-sound: no mix is made at all.

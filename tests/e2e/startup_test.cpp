@@ -8,6 +8,7 @@
 
 #include "common/cp437.h"
 #include "e2e_support.h"
+#include "frontend/screens.h"
 
 namespace {
 
@@ -92,8 +93,9 @@ void expectMainMenu(const Shot& menu, int selected) {
     // Around the panel the shop picture shows, but for the small line at the
     // foot that names the way to the extras screen.
     EXPECT_EQ(e2e::countDifferent(menu, shop, Rect{0, 130, 319, 189}), 0);
-    EXPECT_EQ(e2e::countDifferent(menu, shop, Rect{60, 190, 319, 199}), 0);
-    EXPECT_TRUE(e2e::shadowedTextAt(menu, 3, 190, "F1: LISÄÄ"_cp437, 8));
+    const int hintEnd = 3 + e2e::measuredWidth(std::string(extrasHint)) + 2;
+    EXPECT_EQ(e2e::countDifferent(menu, shop, Rect{hintEnd, 190, 319, 199}), 0);
+    EXPECT_TRUE(e2e::shadowedTextAt(menu, 3, 190, std::string(extrasHint), extrasHintColour));
 }
 
 // First greeting box: fill 48..272 x 86..115.
@@ -401,6 +403,34 @@ INSTANTIATE_TEST_SUITE_P(StartUpFiles, MissingDataFile,
                                  if (c == '.') c = '_';
                              return name;
                          });
+
+// A --data folder that is not there (a typo) is named as missing before
+// anything starts, not as its first file missing.
+TEST(StartUp, ADataFolderThatIsMissingIsToldSo) {
+    const std::string dir = e2e::makeTempDir("brummelikasto-data");
+    ASSERT_TRUE(e2e::writeTextFile(dir + "/file", "x"));
+    struct Case {
+        std::string folder;
+        std::string says;
+    };
+    const Case cases[] = {
+        {dir + "/missing", "--data " + dir + "/missing: the data folder is missing\n"},
+        {dir + "/file", "--data " + dir + "/file: not a folder\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Script s;
+        s.quit(1000);
+        e2e::RunOptions options;
+        options.data = c.folder;
+        e2e::GameRun run = e2e::runScript(s, options);
+        ASSERT_TRUE(run.exitedNormally) << run.describe();
+        EXPECT_EQ(run.exitCode, 2) << run.describe();
+        EXPECT_EQ(run.err, "brummelikasto: " + c.says) << run.describe();
+        EXPECT_EQ(run.out, "");
+    }
+    std::filesystem::remove_all(dir);
+}
 
 TEST(MissingPicture, RulesPictureStopsWhenChosen) {
     const std::string data = e2e::makeTempDir("brummelikasto-data");

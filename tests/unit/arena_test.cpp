@@ -13,6 +13,7 @@
 #include "frontend/screens.h"
 #include "rules/tables.h"
 #include "platform/headless.h"
+#include "script_end.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ Box touched(uint8_t background) {
 uint8_t work(int x, int y) { return workPage[y * pageWidth + x]; }
 
 // Runs the arena selection over a key script; returns the virtual time at
-// which it ended.
-uint64_t runArenaWith(const std::string& script) {
+// which it ended. eachPass runs on every frame shown.
+bool arenaResult = false;
+uint64_t runArenaWith(const std::string& script, bool (*eachPass)() = nullptr) {
     loadTables();
     loadFont();
     headlessReset();
@@ -52,7 +54,7 @@ uint64_t runArenaWith(const std::string& script) {
     std::string error;
     EXPECT_TRUE(headlessLoadScript(script + "99999 up A\n", error)) << error;
     if (!error.empty()) return 0;
-    runArenaSelection();
+    runUntilScriptEnd("the arena selection", [eachPass] { arenaResult = runArenaSelection(eachPass); });
     uint64_t endedAt = headlessNowMs();
     headlessReset();
     installKeyboard();
@@ -184,6 +186,7 @@ TEST(ArenaSelection, TheKeysStepWithinOneToFourAndEnterTakesTheArenaShown) {
          1},
         {"Left and Right together on arena 1: Right acts",
          "200 down LEFT\n200 down RIGHT\n250 up LEFT\n250 up RIGHT\n800 down ENTER\n850 up ENTER\n", 2},
+        {"a tap down and up within a frame counts", "200 down RIGHT\n200 up RIGHT\n800 down ENTER\n800 up ENTER\n", 2},
         {"Left and Right together on arena 2: Left acts",
          "200 down RIGHT\n250 up RIGHT\n"
          "800 down LEFT\n800 down RIGHT\n850 up LEFT\n850 up RIGHT\n1400 down ENTER\n1450 up ENTER\n",
@@ -196,4 +199,43 @@ TEST(ArenaSelection, TheKeysStepWithinOneToFourAndEnterTakesTheArenaShown) {
     }
     // The first frame is shown before Enter is looked at.
     EXPECT_LE(runArenaWith("0 down ENTER\n500 up ENTER\n"), 20u);
+}
+
+TEST(ArenaSelection, EscGoesBackWithNothingChosen) {
+    runArenaWith("200 down RIGHT\n250 up RIGHT\n800 down ESC\n850 up ESC\n");
+    EXPECT_FALSE(arenaResult);
+    runArenaWith("200 down ESC\n200 up ESC\n");
+    EXPECT_FALSE(arenaResult);
+    runArenaWith("200 down ENTER\n250 up ENTER\n");
+    EXPECT_TRUE(arenaResult);
+}
+
+namespace {
+int framesSeen = 0, framesWrong = 0;
+
+// Whether the screen shows the still picture with the thumbnail of the
+// arena whose name it shows, at a zoom and an angle of the cycle.
+bool showsTheChosenArena() {
+    ++framesSeen;
+    const int arena = chosenArena;
+    for (int zoom = 14; zoom <= 41; zoom += 3)
+        for (int angle = 0; angle < 360; angle += 10) {
+            copyPage(Page::BackdropTop, Page::Work);
+            drawSpinningPreview([arena](int i, int j) { return spriteBank[thumbnailOffset(arena, i, j)]; }, 70, 90,
+                                180, 100, static_cast<uint8_t>(zoom), angle);
+            if (std::memcmp(workPage, screenStore, pageSize) == 0) return true;
+        }
+    ++framesWrong;
+    return true;
+}
+}  // namespace
+
+TEST(ArenaSelection, ThePreviewSpinsThePictureOfTheArenaNamedOnEveryFrame) {
+    framesSeen = framesWrong = 0;
+    // To arena 2 and back to 1, every frame of both cycles.
+    runArenaWith("100 down RIGHT\n150 up RIGHT\n700 down LEFT\n750 up LEFT\n1300 down ENTER\n1350 up ENTER\n",
+                 showsTheChosenArena);
+    EXPECT_EQ(chosenArena, 1);
+    EXPECT_GT(framesSeen, 40);
+    EXPECT_EQ(framesWrong, 0);
 }

@@ -16,6 +16,7 @@
 #include "assets/sprites.h"
 #include "common/cp437.h"
 #include "display/stores.h"
+#include "frontend/screens.h"
 #include "temp_folder.h"
 
 namespace {
@@ -25,7 +26,7 @@ using Bytes = std::vector<uint8_t>;
 
 const fs::path dataDir = TEST_DATA_DIR;
 
-const char* const pictureNames[] = {"logo.pcx",     "kauppa.pcx",   "ohjeet.pcx",   "credits.pcx",
+const char* const pictureNames[] = {"logo.pcx",     "kauppa.pcx",   "ohjeet.pcx",   "credits.pcx", "ohjeet-en.pcx", "credits-en.pcx",
                                     "btausta1.pcx", "btausta2.pcx", "itausta1.pcx", "itausta2.pcx",
                                     "stausta1.pcx", "stausta2.pcx", "htausta1.pcx", "htausta2.pcx"};
 
@@ -246,6 +247,7 @@ TEST_F(ArtworkTest, ShopBackgroundLeavesTheScreensTextsLegible) {
         {"stat labels", 15, 10, 55, 160, 172, 3.0},
         {"score line and names", 15, 40, 65, 280, 104, 3.0},
         {"description lines", 15, 60, 179, 319, 198, 3.0},
+        {"the main menu's line to the extras", extrasHintColour, 2, 189, 12 + 6 * int(extrasHint.size()), 198, 4.5},
         {"option values on", 47, 20, 52, 90, 110, 2.2},
         {"option values off", 8, 20, 52, 90, 110, 2.2},
     };

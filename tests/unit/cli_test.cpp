@@ -68,13 +68,16 @@ TEST(CommandLine, OptionsAreRead) {
         EXPECT_EQ(cl.platform.scale, std::stoi(scale));
     }
 
-    // Sound: off for one run; the headless mix and event log.
+    // Sound: off for one run; the headless mix and the event log.
     ASSERT_TRUE(parseCommandLine({"--no-sound"}, cl, error)) << error;
     EXPECT_FALSE(cl.platform.sound);
     ASSERT_TRUE(parseCommandLine({"--headless", "--sound-out", "a.wav", "--event-log=e.txt"}, cl, error)) << error;
     EXPECT_TRUE(cl.platform.sound);
     EXPECT_EQ(cl.platform.soundOutPath, "a.wav");
     EXPECT_EQ(cl.platform.eventLogPath, "e.txt");
+    // The window keeps an event log too.
+    ASSERT_TRUE(parseCommandLine({"--event-log", "w.txt"}, cl, error)) << error;
+    EXPECT_EQ(cl.platform.eventLogPath, "w.txt");
 
     ASSERT_TRUE(parseCommandLine({"--help"}, cl, error));
     EXPECT_TRUE(cl.help);
@@ -94,6 +97,9 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
         {{"--scale", "0"}, "--scale"},
         {{"--scale", "17"}, "--scale"},
         {{"--scale", "2x"}, "2x"},
+        {{"--scale", "-2"}, "'-2'"},
+        {{"--scale=-1"}, "'-1'"},
+        {{"--scale", "-0"}, "--scale"},
         {{"--fps", "-1"}, "--fps"},
         {{"--fps", "1001"}, "--fps"},
         {{"--fps", ""}, "--fps"},
@@ -111,7 +117,6 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
         {{"--player1"}, "--player1"},
         {{"--arrows=1"}, "--arrows"},
         {{"--sound-out", "a.wav"}, "--headless"},
-        {{"--event-log", "e.txt"}, "--headless"},
         {{"--headless", "--sound-out"}, "--sound-out"},
         {{"--no-sound=1"}, "--no-sound"},
     };

@@ -215,11 +215,22 @@ TEST_F(DialogsTest, MenuSteeredWithTheArrowKeys) {
         uint64_t endMs;
     };
     const Case cases[] = {
-        // Down held from 0 to 150: one step at 100; Enter at 300.
+        // A tap moves the bar one row, however long a person's tap lasts
+        // (the keys are first read 100 ms after the menu is drawn).
+        {"0 down DOWN\n80 up DOWN\n300 down ENTER\n", 0, 1, 5, 2, 800},
         {"0 down DOWN\n150 up DOWN\n300 down ENTER\n", 0, 1, 5, 2, 800},
-        // Held to 250: steps at 100 and 200.
-        {"0 down DOWN\n250 up DOWN\n400 down ENTER\n", 0, 1, 5, 3, 900},
-        // Down on the last item does nothing.
+        {"200 down DOWN\n490 up DOWN\n600 down ENTER\n", 0, 1, 5, 2, 1100},
+        // Down and up again between two reads of the keys still counts.
+        {"210 down DOWN\n210 up DOWN\n300 down ENTER\n", 0, 1, 5, 2, 800},
+        {"10 down DOWN\n20 up DOWN\n300 down ENTER\n", 0, 1, 5, 2, 800},
+        // Quick taps count each.
+        {"200 down DOWN\n240 up DOWN\n280 down DOWN\n320 up DOWN\n360 down DOWN\n400 up DOWN\n500 down ENTER\n",
+         0, 1, 5, 4, 1000},
+        // Held: once at once, again after 300 ms, then every 100 ms.
+        {"200 down DOWN\n550 up DOWN\n600 down ENTER\n", 0, 1, 5, 3, 1100},
+        {"200 down DOWN\n650 up DOWN\n700 down ENTER\n", 0, 1, 5, 4, 1200},
+        // ... up to the last item, where Down does nothing.
+        {"0 down DOWN\n2000 down ENTER\n", 0, 1, 5, 5, 2500},
         {"0 down DOWN\n350 down ENTER\n", 0, 1, 2, 2, 850},
         // Up on the first item does nothing.
         {"0 down UP\n50 down ENTER\n", 4, 1, 5, 1, 600},
@@ -228,12 +239,15 @@ TEST_F(DialogsTest, MenuSteeredWithTheArrowKeys) {
         // ... clamped to the item count.
         {"0 down ENTER\n", 5, 0, 4, 4, 600},
         {"0 down ENTER\n", 2, 7, 3, 2, 600},
+        // An Enter let go within the first 100 ms (the one that opened the
+        // menu) chooses nothing.
+        {"0 down ENTER\n50 up ENTER\n200 down DOWN\n250 up DOWN\n300 down ENTER\n", 1, 1, 5, 2, 800},
     };
     const std::string_view items[5] = {"ALOITA PELI", "ASETUKSET", "SÄÄNNÖT"_cp437, "TEKIJÄT"_cp437, "POIS"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         headlessReset();
-        for (auto& k : keyState) k.store(0);
+        installKeyboard();
         std::memset(screenStore, background, sizeof screenStore);
         script(c.keys);
         menuSelection = c.start;
@@ -243,6 +257,33 @@ TEST_F(DialogsTest, MenuSteeredWithTheArrowKeys) {
         EXPECT_EQ(menuSelection, c.chosen);
         EXPECT_EQ(headlessNowMs(), c.endMs);
         expectBarOn(c.chosen, c.count);
+    }
+}
+
+TEST_F(DialogsTest, ASteadyBarMovesOnlyOnATapOfUpOrDownAlone) {
+    struct Case {
+        const char* keys;
+        uint8_t chosen;
+    };
+    const Case cases[] = {
+        {"0 down DOWN\n100 up DOWN\n300 down ENTER\n", 2},
+        {"0 down DOWN\n0 up DOWN\n300 down ENTER\n", 2},
+        // Held to try it: no repeat, no step.
+        {"0 down DOWN\n1000 up DOWN\n1100 down ENTER\n", 1},
+        {"200 down DOWN\n1000 up DOWN\n1100 down ENTER\n", 1},
+        // Tried together with other keys, in either order.
+        {"0 down LEFT\n50 down DOWN\n100 up DOWN\n150 up LEFT\n300 down ENTER\n", 1},
+        {"0 down DOWN\n50 down P\n100 up P\n120 up DOWN\n300 down ENTER\n", 1},
+        {"200 down DOWN\n250 down P\n300 up P\n320 up DOWN\n400 down ENTER\n", 1},
+        {"0 down W\n10 down S\n20 down DOWN\n200 up DOWN\n210 up S\n220 up W\n300 down ENTER\n", 1},
+    };
+    const std::string_view items[] = {"YLÖS"_cp437, "ALAS", "VASEN", "OIKEA", "POIS"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        headlessReset();
+        installKeyboard();
+        script(c.keys);
+        EXPECT_EQ(runMenuOf(20, 40, items, 5, 1, 0, 0, nullptr, true), c.chosen);
     }
 }
 

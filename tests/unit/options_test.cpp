@@ -15,6 +15,7 @@
 #include "input/keyboard.h"
 #include "frontend/screens.h"
 #include "platform/headless.h"
+#include "script_end.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void prepare(uint8_t selection) {
 void runOptionsWith(const Keys& keys) {
     std::string error;
     ASSERT_TRUE(headlessLoadScript(keys.text() + "999999 up A\n", error)) << error;
-    runOptionsMenu();
+    runUntilScriptEnd("the options menu", [] { runOptionsMenu(); });
     headlessReset();
     installKeyboard();
 }
@@ -112,13 +113,101 @@ TEST(NameEntry, AnEmptyNameAndAHeldLetterRepeatingFourTimesASecond) {
     prepare(4);
     Keys keys;
     keys.tap(200, "ENTER")
-        .hold(1300, 3400, "BACKSPACE")  // PELAAJA1 emptied
+        .hold(1300, 3400, "BACKSPACE")  // PELAAJA1 emptied: at 1300, 1700, then every 250 ms
         .tap(3600, "ENTER")             // player 1: empty name
-        .hold(4300, 6100, "BACKSPACE")  // PELAAJA2 emptied
-        .hold(6500, 7490, "Q")          // strokes at 6500, 6750, 7000, 7250
+        .hold(4300, 6300, "BACKSPACE")  // PELAAJA2 emptied
+        .hold(6500, 7490, "Q")          // strokes at 6500, 6900, 7150, 7400
         .tap(7800, "ENTER")
         .tap(8100, "DOWN").tap(8400, "ENTER");
     runOptionsWith(keys);
     EXPECT_EQ(playerName[1], "");
     EXPECT_EQ(playerName[2], "QQQQ");
+}
+
+TEST(NameEntry, EveryPressCountsHoweverQuickAndEscLeavesWithTheNameAsItWas) {
+    struct Case {
+        const char* what;
+        Keys keys;
+        std::string first, second;
+    };
+    auto typed = [](Keys keys, int from, int every, int held, const char* letters) {
+        for (const char* c = letters; *c; ++c, from += every) {
+            const char key[2] = {*c, 0};
+            keys.hold(from, from + held, key);
+        }
+        return keys;
+    };
+    Keys start;
+    start.tap(200, "ENTER");  // "NIMET..."
+    const Case cases[] = {
+        // Emptied, then letters 150 ms apart, each held 120 ms: every one
+        // counts once.
+        {"typed quickly",
+         typed(Keys(start).hold(800, 2800, "BACKSPACE"), 2900, 150, 120, "KONETU").tap(4000, "ENTER").tap(4500, "ENTER"),
+         "KONETU", "PELAAJA2"},
+        // Overlapping presses, each down before the last is let go.
+        {"rolled over", typed(Keys(start).hold(800, 2800, "BACKSPACE"), 2900, 60, 100, "TESTI").tap(3800, "ENTER")
+                            .tap(4300, "ENTER"),
+         "TESTI", "PELAAJA2"},
+        // A Backspace and then letters at once.
+        {"after a Backspace", typed(Keys(start).tap(800, "BACKSPACE"), 900, 100, 30, "XY").tap(1500, "ENTER")
+                                  .tap(2000, "ENTER"),
+         "PELAAJAX", "PELAAJA2"},
+        // Esc while editing the first name: both as they were.
+        {"Esc on the first", Keys(start).tap(800, "BACKSPACE").tap(1000, "Q").tap(1300, "ESC"), "PELAAJA1", "PELAAJA2"},
+        // Esc on the second: the first stays accepted, the second as it was.
+        {"Esc on the second",
+         Keys(start).tap(800, "Q").tap(1000, "ENTER").tap(1300, "BACKSPACE").tap(1500, "ESC"), "PELAAJA1", "PELAAJA2"},
+        // An Enter held on from the first name accepts nothing more.
+        {"Enter held", Keys(start).tap(800, "BACKSPACE").hold(1000, 2000, "ENTER").tap(2100, "BACKSPACE").tap(2200, "Z")
+                           .tap(2400, "ENTER"),
+         "PELAAJA", "PELAAJAZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare(4);
+        // Then out of the options menu: Esc goes back from it.
+        Keys keys = c.keys;
+        keys.tap(9000, "ESC");
+        runOptionsWith(keys);
+        EXPECT_EQ(playerName[1], c.first);
+        EXPECT_EQ(playerName[2], c.second);
+    }
+}
+
+TEST(ExtrasScreen, TheBarStandsWhereItWasBackFromTheKeysScreen) {
+    prepare(1);
+    Keys keys;
+    keys.tap(300, "DOWN").tap(600, "DOWN")  // "NÄPPÄIMET 1"
+        .tap(900, "ENTER")                   // the keys screen
+        .tap(2000, "ESC")                    // back: the bar on "NÄPPÄIMET 1" again
+        .tap(3500, "ENTER")                  // the keys screen once more, not "PELAAJA 1"
+        .tap(4500, "ESC")
+        .tap(6000, "ESC");                   // out of the extras screen
+    std::string error;
+    ASSERT_TRUE(headlessLoadScript(keys.text() + "999999 up A\n", error)) << error;
+    runUntilScriptEnd("the extras screen", [] { runExtrasScreen(); });
+    headlessReset();
+    installKeyboard();
+    EXPECT_EQ(playerController[1], Controller::Person);
+    EXPECT_EQ(playerController[2], Controller::Person);
+}
+
+TEST(KeysScreen, KeysHeldToTryThemDoNotMoveTheBar) {
+    prepare(1);
+    const PlayerKeys before = playerKeys[1];
+    Keys keys;
+    keys.hold(300, 1200, "DOWN").hold(400, 1100, "LEFT")  // tried together, Down first
+        .hold(1500, 1700, "RIGHT").hold(1550, 1650, "DOWN")  // and Down while Right is held
+        .tap(2000, "ENTER")                                 // the bar still on "YLÖS"
+        .tap(3000, "X")                                     // up is X now
+        .tap(4000, "ESC");
+    std::string error;
+    ASSERT_TRUE(headlessLoadScript(keys.text() + "999999 up A\n", error)) << error;
+    runUntilScriptEnd("the keys screen", [] { runKeysScreen(1); });
+    headlessReset();
+    installKeyboard();
+    EXPECT_EQ(playerKeys[1].up, scanCodeNamed("X"));
+    EXPECT_EQ(playerKeys[1].down, before.down);
+    playerKeys[1] = before;
 }

@@ -23,6 +23,7 @@
 #include "match/match_screen.h"
 #include "rules/match_state.h"
 #include "match/replay.h"
+#include "match/replay_stream.h"
 #include "rules/tables.h"
 #include "platform/headless.h"
 #include "replay_expect.h"
@@ -142,8 +143,23 @@ TEST(ReplayFile, RunsOfFramesOfEveryKindSurvive) {
     std::vector<uint16_t> longRuns(300, replayFrame(0x3FF, 5));
     longRuns.insert(longRuns.end(), 40000, replayFrame(0x3FF, 6));  // past the one-byte count
     longRuns.insert(longRuns.end(), 20, replayFrame(0x001, 6));     // past the two-byte count
+    // Runs of every count at the edges of each form: the same keys in the
+    // next second (one byte up to 126), new keys in the same or the next
+    // second (two bytes up to 15), and any frame.
+    std::vector<uint16_t> edges;
+    uint16_t second = 0;
+    for (uint32_t count : {1u, 2u, 14u, 15u, 16u, 17u, 125u, 126u, 127u, 128u, 129u, 254u, 255u, 256u}) {
+        second = static_cast<uint16_t>((second + 1) % 60);
+        edges.insert(edges.end(), count, replayFrame(0x2A5, second));
+        edges.insert(edges.end(), count, replayFrame(0x15A, second));
+        second = static_cast<uint16_t>((second + 1) % 60);
+        edges.insert(edges.end(), count, replayFrame(0x2A5, second));
+        second = static_cast<uint16_t>((second + 7) % 60);
+        edges.insert(edges.end(), count, replayFrame(0x2A5, second));
+    }
     const Case cases[] = {
         {"one frame", {replayFrame(0, 0)}},
+        {"runs at the edges of each form's count", edges},
         {"the clock wrapping round", {replayFrame(1, 58), replayFrame(1, 59), replayFrame(1, 0), replayFrame(2, 1)}},
         {"seconds that jump and repeat", {replayFrame(7, 3), replayFrame(7, 40), replayFrame(8, 40), replayFrame(8, 40),
                                           replayFrame(8, 39), replayFrame(0x3FF, 41)}},
@@ -354,6 +370,10 @@ TEST(ReplayFile, DamagedVersion2FilesAreRefused) {
         {"an unknown block", [blocks](auto& b) { b[blocks] = 'Q'; }, "an unknown block"},
         {"a changed score", [endBlock](auto& b) { b[endBlock + 3] ^= 1; }, "its checksum does not match"},
         {"bytes after the end", [](auto& b) { b.push_back(0); }, "1 bytes past its end"},
+        // Bytes that start a block: whatever follows the end is refused.
+        {"a stray E after the end", [](auto& b) { b.push_back('E'); }, "1 bytes past its end"},
+        {"a stray F after the end", [](auto& b) { b.push_back('F'); }, "1 bytes past its end"},
+        {"a second end", [endBlock](auto& b) { b.insert(b.end(), b.begin() + endBlock, b.end()); }, "11 bytes past its end"},
         {"an end that counts other frames",
          [endBlock](auto& b) {
              b[endBlock + 5] ^= 1;

@@ -3,20 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ai/computer.h"
 #include "assets/data_files.h"
 #include "assets/font.h"
 #include "assets/sprites.h"
 #include "common/rounding.h"
 #include "common/shared_state.h"
 #include "input/keyboard.h"
+#include "display/palette.h"
 #include "display/stores.h"
 #include "frontend/screens.h"
 #include "rules/tables.h"
 #include "platform/headless.h"
+#include "script_end.h"
 
 namespace {
 
@@ -30,11 +34,12 @@ void prepare() {
 }
 
 // Runs the shop over the script; returns the virtual time at which it ended.
+bool shopResult = false;
 uint64_t runShopWith(const std::string& script) {
     std::string error;
     EXPECT_TRUE(headlessLoadScript(script, error)) << error;
     if (!error.empty()) return 0;
-    runPaddleShop();
+    runUntilScriptEnd("the shop", [] { shopResult = runPaddleShop(); });
     uint64_t endedAt = headlessNowMs();
     headlessReset();
     installKeyboard();
@@ -91,6 +96,46 @@ TEST(PaddleShop, EachPlayerStepsBothWaysAndTheEndsDoNotWrap) {
             EXPECT_EQ(paddlePixel(1, x, y), first[2 + 30 * y + x]);
             EXPECT_EQ(paddlePixel(2, x, y), second[2 + 30 * y + x]);
         }
+}
+
+TEST(PaddleShop, StepsBackToPaddleOneAndSeesTapsShorterThanAFrame) {
+    struct Case {
+        const char* what;
+        std::string player1, player2;  // player 2's keys from 2000 ms
+        int paddle1, paddle2;
+    };
+    // A tap as a remote desktop or a touch screen sends it: down and up at once.
+    auto quick = [](int ms, const char* key) {
+        return std::to_string(ms) + " down " + key + "\n" + std::to_string(ms) + " up " + key + "\n";
+    };
+    const Case cases[] = {
+        {"Right, Left", tap(200, "RIGHT") + tap(500, "LEFT"), "", 1, 1},
+        {"twice each way", tap(200, "RIGHT") + tap(500, "RIGHT") + tap(800, "LEFT") + tap(1100, "LEFT"),
+         tap(2000, "RIGHT") + tap(2300, "RIGHT") + tap(2600, "LEFT") + tap(2900, "LEFT"), 1, 1},
+        {"the own keys", tap(200, "RIGHT"), tap(2000, "D") + tap(2300, "A") + tap(2600, "D") + tap(2900, "A"), 2, 1},
+        {"quick taps", quick(200, "RIGHT") + quick(500, "RIGHT") + quick(800, "LEFT"),
+         quick(2000, "D") + quick(2300, "A"), 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare();
+        runShopWith(c.player1 + quick(1500, "ENTER") + c.player2 + quick(3500, "TAB") + "99999 up A\n");
+        EXPECT_TRUE(shopResult);
+        EXPECT_EQ(chosenPaddle[1], c.paddle1);
+        EXPECT_EQ(chosenPaddle[2], c.paddle2);
+    }
+}
+
+TEST(PaddleShop, EscGoesBackWithNothingChosen) {
+    prepare();
+    runShopWith(tap(400, "RIGHT") + tap(800, "ESC") + "99999 up A\n");
+    EXPECT_FALSE(shopResult);
+    prepare();
+    runShopWith(tap(400, "ENTER") + tap(900, "ESC") + "99999 up A\n");
+    EXPECT_FALSE(shopResult) << "on player 2's turn";
+    prepare();
+    runShopWith(tap(400, "ENTER") + tap(900, "ENTER") + "99999 up A\n");
+    EXPECT_TRUE(shopResult);
 }
 
 TEST(PaddleShop, HoldingRightStepsOncePerCycleAndStopsAtSixteen) {
@@ -165,4 +210,40 @@ TEST(PaddleShop, ANameOfEightWideLettersIsCutAtTheRightEdge) {
             }
             ASSERT_EQ(backdropTop[y * pageWidth + x], expected) << "(" << x << ", " << y << ")";
         }
+}
+
+namespace {
+// The colour a paddle's sprite file shows most (black and the see-through
+// colour aside), as 0-63 components of the palette shown.
+std::array<int, 3> mainColourOf(int paddle) {
+    const std::vector<uint8_t> bytes = spriteFile(paddle);
+    int counts[256] = {};
+    for (std::size_t k = 2; k < 2 + 240 && k < bytes.size(); ++k) ++counts[bytes[k]];
+    counts[0] = counts[255] = 0;
+    const int c = static_cast<int>(std::max_element(counts, counts + 256) - counts);
+    return {palette[3 * c], palette[3 * c + 1], palette[3 * c + 2]};
+}
+}  // namespace
+
+TEST(PaddleShop, TheComputerTakesAPaddleThatLooksDifferentFromThePersons) {
+    for (Controller level : {Controller::Easy, Controller::Normal, Controller::Hard})
+        for (int computerSide : {1, 2}) {
+            SCOPED_TRACE(std::string(controllerName(level)) + " as player " + std::to_string(computerSide));
+            prepare();
+            playerController[1] = playerController[2] = Controller::Person;
+            playerController[computerSide] = level;
+            // The person goes first and takes the very paddle the computer wants.
+            const int wanted = computerPaddleChoice(static_cast<ComputerLevel>(level));
+            std::string keys;
+            for (int k = 1; k < wanted; ++k) keys += tap(200 + 300 * k, "RIGHT");
+            keys += tap(300 * wanted + 400, "ENTER");
+            runShopWith(keys + "99999 up A\n");
+            const int person = 3 - computerSide;
+            EXPECT_TRUE(shopResult);
+            EXPECT_EQ(chosenPaddle[person], wanted);
+            const auto a = mainColourOf(chosenPaddle[1]), b = mainColourOf(chosenPaddle[2]);
+            const int distance2 = (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+            EXPECT_GE(distance2, 15 * 15) << "paddles " << int(chosenPaddle[1]) << " and " << int(chosenPaddle[2]);
+        }
+    playerController[1] = playerController[2] = Controller::Person;
 }

@@ -212,7 +212,8 @@ phase_picture() {
 # for its window and checks its logo; sets the caller's pid and id.
 start_sounding_game() {
     local name=$1 driver=$2
-    (cd "$work" && SDL_AUDIODRIVER=$driver exec "$game" --data "$data" --config "$work/$name.toml" --scale 2) \
+    (cd "$work" && SDL_AUDIODRIVER=$driver exec "$game" --data "$data" --config "$work/$name.toml" --scale 2 \
+        --event-log "$work/$name.events") \
         >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
     pids+=("$pid")
@@ -270,6 +271,17 @@ KEYS
     wait_for_exit "$pid" 10
     if grep -q 'no sound' "$work/game.err"; then
         fail "game: no sound through SDL's dummy audio driver: $(cat "$work/game.err")"
+    fi
+    # The window's event log: the menu's ticks as they were heard, in
+    # microseconds since the start, in order.
+    local moves confirms
+    moves=$(grep -c ' - menu move$' "$work/game.events" || true)
+    confirms=$(grep -c ' - menu confirm$' "$work/game.events" || true)
+    if [ "$moves" -ge 5 ] && [ "$confirms" -ge 2 ] && sort -n -c "$work/game.events" 2>/dev/null &&
+        [ "$(head -n 1 "$work/game.events" | cut -d' ' -f1)" -gt 1000000 ]; then
+        say "game: the event log has the menu's $moves moves and $confirms choices in order"
+    else
+        fail "game: the event log: $(head -c 600 "$work/game.events")"
     fi
     if [ "$exit_code" = 0 ]; then
         say "game: left through the menu with exit code 0"

@@ -42,8 +42,9 @@ struct Sprites {
 
 Canvas drawLogo(const Sprites& s);
 Canvas drawShop();
-Canvas drawRules(const Sprites& s);
-Canvas drawCredits(const Sprites& s);
+// The rules and credits pictures, in Finnish or (english) in English.
+Canvas drawRules(const Sprites& s, bool english);
+Canvas drawCredits(const Sprites& s, bool english);
 
 // Bevelled panel exactly as the game's dialogs draw it.
 void drawGamePanel(Canvas& c, int x1, int y1, int x2, int y2);

@@ -309,8 +309,10 @@ Artwork drawArtwork() {
 
     a.pictures.push_back({"logo.pcx", drawLogo(a.pieces)});
     a.pictures.push_back({"kauppa.pcx", drawShop()});
-    a.pictures.push_back({"ohjeet.pcx", drawRules(a.pieces)});
-    a.pictures.push_back({"credits.pcx", drawCredits(a.pieces)});
+    a.pictures.push_back({"ohjeet.pcx", drawRules(a.pieces, false)});
+    a.pictures.push_back({"credits.pcx", drawCredits(a.pieces, false)});
+    a.pictures.push_back({"ohjeet-en.pcx", drawRules(a.pieces, true)});
+    a.pictures.push_back({"credits-en.pcx", drawCredits(a.pieces, true)});
     for (int n = 1; n <= 4; ++n) {
         std::string stem = pitchStems[n];
         a.pictures.push_back({stem + "tausta1.pcx", a.pitches[n].crop(0, 0, 320, 200)});

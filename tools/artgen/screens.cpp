@@ -264,15 +264,16 @@ Canvas drawLogo(const Sprites& s) {
     return c;
 }
 
-Canvas drawRules(const Sprites& s) {
+Canvas drawRules(const Sprites& s, bool english) {
     Canvas c(320, 200);
     gradientBackground(c, Dusk, 0.25, 0.5);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
             if (x % 16 == 0 || y % 16 == 0) c.set(x, y, lighter(c.get(x, y)));
 
-    int tw = bigTitleWidth("S" AE AE "NN" OE "T", 3);
-    bigTitle(c, (320 - tw) / 2, 2, "S" AE AE "NN" OE "T", 3, goldGradient(), Reds.at(2), 1, 2);
+    const std::string_view title = english ? "RULES"sv : "S" AE AE "NN" OE "T"sv;
+    int tw = bigTitleWidth(title, 3);
+    bigTitle(c, (320 - tw) / 2, 2, title, 3, goldGradient(), Reds.at(2), 1, 2);
 
     // Two boxes with the players' keys.
     auto box = [&](int x1, int y1, int x2, int y2) {
@@ -283,30 +284,38 @@ Canvas drawRules(const Sprites& s) {
     };
     box(6, 30, 155, 96);
     box(164, 30, 313, 96);
-    drawShadowedText(c, 12, 34, "PELAAJA 1 (YLH" AE AE "LL" AE ")", Heading);
-    drawShadowedText(c, 170, 34, "PELAAJA 2 (ALHAALLA)", Heading);
+    drawShadowedText(c, 12, 34, english ? "PLAYER 1 (TOP)"sv : "PELAAJA 1 (YLH" AE AE "LL" AE ")"sv, Heading);
+    drawShadowedText(c, 170, 34, english ? "PLAYER 2 (BOTTOM)"sv : "PELAAJA 2 (ALHAALLA)"sv, Heading);
     // Player 1: arrow keys and P.
     keyCap(c, 40, 46, 15, "", 0);
     keyCap(c, 24, 61, 15, "", 1);
     keyCap(c, 40, 61, 15, "", 2);
     keyCap(c, 56, 61, 15, "", 3);
     keyCap(c, 104, 54, 15, "P");
-    drawShadowedText(c, 12, 83, "NUOLIN" AE "PP" AE "IMET JA P", White);
+    drawShadowedText(c, 12, 83, english ? "ARROW KEYS AND P"sv : "NUOLIN" AE "PP" AE "IMET JA P"sv, White);
     // Player 2: W, A, S, D and Tab.
     keyCap(c, 200, 46, 15, "W");
     keyCap(c, 184, 61, 15, "A");
     keyCap(c, 200, 61, 15, "S");
     keyCap(c, 216, 61, 15, "D");
     keyCap(c, 252, 54, 27, "TAB");
-    drawShadowedText(c, 170, 83, "W, A, S, D JA TAB", White);
+    drawShadowedText(c, 170, 83, english ? "W, A, S, D AND TAB"sv : "W, A, S, D JA TAB"sv, White);
 
-    const std::string_view lines[] = {
+    const std::string_view englishLines[] = {
+        "HOLD THE CATCH KEY (P OR TAB) DOWN:"sv,
+        "THE PADDLE TAKES THE BALL AND CARRIES IT."sv,
+        "LET GO AND MOVE FORWARD: A SHOT!"sv,
+        "ESC: PAUSE"sv,
+        "SCORE MORE GOALS IN FIVE MINUTES!"sv,
+    };
+    const std::string_view finnishLines[] = {
         "PID" AE " KIINNIOTTON" AE "PP" AE "IN (P TAI TAB) POHJASSA:"sv,
         "MAILA OTTAA PALLON JA KULJETTAA SIT" AE "."sv,
         "P" AE AE "ST" AE " IRTI JA LIIKU ETEENP" AE "IN: LAUKAUS!"sv,
         "ESC: TAUKO"sv,
         "TEE ENEMM" AE "N MAALEJA VIIDESS" AE " MINUUTISSA!"sv,
     };
+    const auto& lines = english ? englishLines : finnishLines;
     int y = 104;
     for (std::size_t i = 0; i < std::size(lines); ++i) {
         drawShadowedText(c, 14, y, lines[i], i == 4 ? Heading : White);
@@ -317,27 +326,37 @@ Canvas drawRules(const Sprites& s) {
     c.disc(276.5, 147.5, 2.5, BallColour);
     for (int k = 1; k <= 4; ++k) c.set(277 + k * 3, 143 - k * 5, Greys.at(13));
     c.disc(292.5, 118.5, 2.5, BallColour);
-    drawCentredText(c, 160, 188, "JATKA: ENTER, V" AE "LILY" OE "NTI TAI ESC", Greys.at(13));
+    drawCentredText(c, 160, 188, english ? "GO ON: ENTER, SPACE OR ESC"sv : "JATKA: ENTER, V" AE "LILY" OE "NTI TAI ESC"sv,
+                    Greys.at(13));
     return c;
 }
 
-Canvas drawCredits(const Sprites& s) {
+Canvas drawCredits(const Sprites& s, bool english) {
     Canvas c(320, 200);
     gradientBackground(c, Dusk, 0.05, 0.55);
     Rng rng(601);
     for (int i = 0; i < 50; ++i) c.set(rng.below(320), rng.below(90), rng.below(3) ? Greys.at(9) : White);
     int tw = bigTitleWidth("BRUMMELIKASTO", 4);
     bigTitle(c, (320 - tw) / 2, 8, "BRUMMELIKASTO", 4, goldGradient(), Reds.at(2), 2, 3);
-    int hw = bigTitleWidth("TEKIJ" AE "T", 2);
-    bigTitle(c, (320 - hw) / 2, 50, "TEKIJ" AE "T", 2, {White, White, Greys.at(13), Greys.at(12)}, Blues.at(3), 1, 1);
+    const std::string_view heading = english ? "CREDITS"sv : "TEKIJ" AE "T"sv;
+    int hw = bigTitleWidth(heading, 2);
+    bigTitle(c, (320 - hw) / 2, 50, heading, 2, {White, White, Greys.at(13), Greys.at(12)}, Blues.at(3), 1, 1);
 
-    const std::string_view lines[] = {
+    const std::string_view englishLines[] = {
+        "A TWO PLAYER GAME OF THE BRUMMELIKASTO PROJECT"sv,
+        "MADE WITH C++, SDL AND A DRAWING PROGRAM OF ITS OWN"sv,
+        "ALL PICTURES, PADDLES AND LETTERS ARE DRAWN"sv,
+        "BY THE CODE OF THE GAME, PIXEL BY PIXEL."sv,
+        "THANK YOU FOR PLAYING!"sv,
+    };
+    const std::string_view finnishLines[] = {
         "BRUMMELIKASTO-PROJEKTIN KAKSINPELI"sv,
         "TEHTY C++:LLA, SDL:LL" AE " JA OMALLA PIIRTO-OHJELMALLA"sv,
         "KAIKKI KUVAT, MAILAT JA KIRJAIMET ON PIIRRETTY"sv,
         "PELIN OMALLA KOODILLA, PIKSELI KERRALLAAN."sv,
         "KIITOS PELAAMISESTA!"sv,
     };
+    const auto& lines = english ? englishLines : finnishLines;
     int y = 74;
     for (std::size_t i = 0; i < std::size(lines); ++i) {
         drawCentredText(c, 160, y, lines[i], i == 4 ? Heading : White);
@@ -350,7 +369,8 @@ Canvas drawCredits(const Sprites& s) {
         c.fillRect(x + 1, yy + 1, x + 30, yy + 8, Black);
         c.blit(s.paddles[n], x, yy);
     }
-    drawCentredText(c, 160, 186, "(C) BRUMMELIKASTO-PROJEKTI", Greys.at(12));
+    drawCentredText(c, 160, 186, english ? "(C) THE BRUMMELIKASTO PROJECT"sv : "(C) BRUMMELIKASTO-PROJEKTI"sv,
+                    Greys.at(12));
     return c;
 }
 

@@ -297,9 +297,9 @@ function screens(menu, pitch) {
   return {
     c, p,
     // The main menu: the picture, the panel and the bar on the item. Below
-    // the panel the picture shows, but for the line "F1: LISÄÄ" at its foot.
+    // the panel the picture shows, but for the line "F1: LISÄÄ - ..." at its foot.
     menuPanel: (item) => (s) =>
-      s.shows(menu, 0, 130, 319, 189) && s.shows(menu, 60, 190, 319, 199) && !s.shows(menu, 3, 190, 50, 197) &&
+      s.shows(menu, 0, 130, 319, 189) && s.shows(menu, 230, 190, 319, 199) && !s.shows(menu, 3, 190, 50, 197) &&
       s.allOf(98, 68, 251, 68, c(248)) && s.allOf(99, 69, 250, 69, c(14)) &&
       s.share(101, 61 + 10 * item, 249, 70 + 10 * item, (x, y) => bar.some((i) => s.is(x, y, c(i)))) === 1,
     // The paddle shop: its still picture, the heading and the paddle.
@@ -342,7 +342,7 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
   const touchState = () => page.evaluate(() => window.brummelikastoTouch.state());
   const onScreen = (kind, timeout = 10000) =>
     page.waitForFunction((k) => window.brummelikastoTouch.kind === k, kind, { timeout });
-  const MENU = 1, NAME_ENTRY = 4, BROWSE = 5, MATCH = 6;
+  const MENU = 1, NAME_ENTRY = 4, BROWSE = 5, MATCH = 6, KEY_TO_BIND = 8;
   async function tapControl(kind) {
     const box = await page.locator(`#touch canvas.${kind}`).first().boundingBox();
     if (!box) fail(`${name}: no "${kind}" control on the screen`);
@@ -436,6 +436,27 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
     await page.waitForTimeout(300);
     await chooseInMenu(70, 50, 5);
     await waitFor('the main menu after the options', sc.menuPanel(1), 5000);
+
+    // LISÄÄ, NÄPPÄIMET 1, YLÖS: while the key is awaited the only control
+    // is the way back, which leaves the key as it was.
+    await tapControl('extra');
+    await onScreen(MENU);
+    await page.waitForTimeout(500);
+    await chooseInMenu(20, 70, 3);
+    await page.waitForTimeout(1200);
+    await tapPicture(60, 45);
+    await onScreen(KEY_TO_BIND);
+    await checkPlaces('key-to-bind', { back: 1, choose: 0, up: 0, down: 0 });
+    await tapControl('back');
+    await onScreen(MENU);
+    const keysKept = await page.evaluate(() => localStorage.getItem('brummelikasto.settings') || '');
+    if (/up = "ENTER"/.test(keysKept)) fail(`${name}: a tap while a key was awaited bound Enter: ${keysKept}`);
+    check(`${name}: waiting for a key to bind, the touch controls show only the way back`);
+    await page.waitForTimeout(300);
+    await chooseInMenu(20, 40, 8);
+    await page.waitForTimeout(1200);
+    await chooseInMenu(20, 70, 8);
+    await waitFor('the main menu after the extras', sc.menuPanel(1), 8000);
   }
 
   // ALOITA PELI: the bar is on it, so one tap chooses it.
@@ -452,6 +473,11 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
     await tapControl('choose');
     await waitFor("player 2's turn", (s) => !s.sameAs(before, 250, 1, 319, 10), 5000);
     await page.waitForTimeout(700);
+    // Player 2 takes the same paddle: the labels still differ in colour.
+    before = await canvas();
+    await tapControl('right');
+    await waitFor("player 2's next paddle", (s) => !s.sameAs(before, 1, 1, 60, 10), 3000);
+    await page.waitForTimeout(700);
   }
   await tapControl('choose');
   await waitFor('the arena selection', sc.arenaSelection, 15000);
@@ -462,6 +488,18 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
   await onScreen(MATCH);
   const people = touchCase.people;
   const match = await checkPlaces('match', { direction: people.length, catch: people.length, label: people.length === 2 ? 2 : 0, pause: 1 });
+  for (const control of match.controls)
+    if (control.kind.split(' ').some((k) => k === 'pause' || k === 'fullscreen') && (control.rect.height < 44 || control.rect.width < 44))
+      fail(`${name}: the ${control.kind} button is smaller than a thumb: ${JSON.stringify(control.rect)}`);
+  if (!touchCase.viewport || touchCase.viewport.width < touchCase.viewport.height) {
+    // Upright: the controls reach up to the picture, no empty band between.
+    const top = Math.min(...match.controls.filter((c) => !c.kind.includes('pause') && !c.kind.includes('fullscreen')).map((c) => c.rect.top));
+    if (top - match.picture.bottom > 120) fail(`${name}: an empty band of ${Math.round(top - match.picture.bottom)} px under the picture`);
+  }
+  if (people.length === 2) {
+    const colours = await page.evaluate(() => [1, 2].map((p) => window.brummelikastoTouch.players[p].colour));
+    if (colours[0] === colours[1]) fail(`${name}: both players' labels in colour ${colours[0]} with the same paddle`);
+  }
   check(`${name}: a match by touch alone; ${people.length === 2 ? "both players' controls at their sides" : 'the direction control and the catch button'} beside the picture`);
 
   // Every thumb at once: each person's direction control dragged down and
@@ -687,8 +725,7 @@ async function play(page, origin) {
     const screen = document.getElementById('screen');
     for (const type of ['keydown', 'keyup']) screen.dispatchEvent(new KeyboardEvent(type, { code: key, bubbles: true }));
   }, code);
-  // Each after a pause: a press during the menu's wait after a step is not
-  // a step, with a delay or without.
+  // Each after a pause: every fresh press is one step, however short.
   for (const [key, item] of [['ArrowDown', 2], ['ArrowUp', 1]]) {
     await page.waitForTimeout(300);
     await tapAtOnce(key);
@@ -755,7 +792,22 @@ async function play(page, origin) {
   check('a match runs and the players steer');
   const heard = await page.evaluate(() => window.Module.webPage.soundHeard);
   if (heard === 0) fail('nothing was heard from the menus to the kick-off');
-  check(`the mix is heard in the page by the kick-off (${heard} buffers with sound)`);
+  check(`the mix is heard in the page by the kick-off (${heard} blocks with sound)`);
+  // The sound runs in an audio worklet; the time from an effect asked for to
+  // its first sample played, over the menus' ticks and the match's events.
+  const latency = await page.evaluate(() => ({ path: window.Module.webPage.soundPath,
+                                               times: window.Module.webPage.soundLatency.slice() }));
+  if (latency.path !== 'worklet') fail(`the sound does not run in an audio worklet (${latency.path})`);
+  const times = latency.times.slice().sort((a, b) => a - b);
+  if (times.length < 5) fail(`too few effects timed from asking to sound: ${times.length}`);
+  const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+  const mean = times.reduce((a, b) => a + b, 0) / times.length;
+  const deviation = Math.sqrt(times.reduce((a, b) => a + (b - mean) * (b - mean), 0) / times.length);
+  if (times[0] < 0 || at(0.5) > 100 || at(0.95) > 150)
+    fail(`from an effect asked for to its sound: ${JSON.stringify(times.map(Math.round))}`);
+  check(`the sound runs in an audio worklet: an effect is heard ${at(0.5).toFixed(1)} ms after it is asked for ` +
+        `(median of ${times.length}; ${times[0].toFixed(1)} to ${times[times.length - 1].toFixed(1)} ms, ` +
+        `95 % within ${at(0.95).toFixed(1)}, standard deviation ${deviation.toFixed(1)} ms)`);
   // Esc, then "POIS PELISTÄ": out of the match to the main menu.
   async function leaveMatch(onPause = () => {}) {
     await tap('Escape');
