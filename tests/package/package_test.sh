@@ -34,9 +34,17 @@ checks=0
 work=$(mktemp -d)
 ns=
 installed=
+# Purges those of the two packages that are installed (apt-get refuses a
+# name it knows nowhere).
+purge_ours() {
+    local ours
+    ours=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' brummelikasto brummelikasto-server 2>/dev/null |
+        awk '$1 != "un" { print $2 }')
+    [ -z "$ours" ] || apt-get purge -y -qq $ours "$@" >"$work/apt" 2>&1
+}
 cleanup() {
     # A failed run leaves nothing installed either.
-    [ -n "$installed" ] && apt-get purge -y -qq brummelikasto brummelikasto-server >/dev/null 2>&1
+    [ -n "$installed" ] && purge_ours
     if [ -n "$ns" ]; then
         local pids
         pids=$(ip netns pids "$ns" 2>/dev/null)
@@ -123,7 +131,7 @@ snapshot() {
 }
 packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort; }
 export DEBIAN_FRONTEND=noninteractive
-apt-get purge -y -qq brummelikasto brummelikasto-server >/dev/null 2>&1
+purge_ours
 for left in /etc/brummelikasto /var/lib/brummelikasto-server /usr/share/games/brummelikasto; do
     [ -e "$left" ] && fail "$left is left from an earlier installation: remove it first"
 done
@@ -170,7 +178,9 @@ pass "the game wrote nothing into its installation"
 # The video export, where the game looks for it, starts with its libraries.
 export_program=/usr/lib/brummelikasto/brummelikasto-export
 if [ -e "$export_program" ]; then
-    "$export_program" --help >"$work/run" 2>&1 || { cat "$work/run"; fail "$export_program --help"; }
+    # Without its arguments it only tells how it is used.
+    "$export_program" >"$work/run" 2>&1
+    grep -q '^Usage: brummelikasto-export' "$work/run" || { cat "$work/run"; fail "$export_program does not start"; }
     pass "the video export $export_program starts with its libraries"
 fi
 
@@ -243,7 +253,7 @@ pass "two pages meet and play through the installed server ($n checks of web/tes
 # packages once those they brought with them go too.
 packages >"$work/packages-installed"
 brought=$(comm -13 "$work/packages-before" "$work/packages-installed" | grep -vx -e brummelikasto -e brummelikasto-server)
-apt-get purge -y -qq brummelikasto brummelikasto-server $brought >"$work/apt" 2>&1 ||
+purge_ours $brought ||
     { cat "$work/apt"; fail "apt-get purge"; }
 installed=
 packages >"$work/packages-after"
