@@ -3,8 +3,9 @@
 # test under Xvfb, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the signalling service of online play, the web
 # page in headless Chromium, two pages linked online in a network namespace,
-# the Debian packages (built, checked, and as root installed and purged), and
-# a bounded run of each fuzzer.
+# two pages in two homes behind NATs, the TLS recipe of the README, the
+# Debian packages (built, checked, and as root installed and purged), and a
+# bounded run of each fuzzer.
 # FUZZ_SECONDS sets the time per fuzzer (default 20; 0 skips fuzzing).
 # Prints one line per group of tests, the output of whatever failed in full,
 # and closes with "summary: N passed, N failed".
@@ -111,22 +112,29 @@ if quietly "web page build" ./web/build.sh &&
         cat "$log"
     fi
 
-    # Two pages linked over WebRTC in a network namespace of the test's own;
-    # 77: no namespace can be made here, which is no failure.
-    start=$SECONDS
-    timeout 240 bash web/test/webrtc_netns.sh build-web/site >"$log" 2>&1
-    status=$?
-    n=$(sed -n 's/^webrtc test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
-    if [ "$status" -eq 0 ] && [ -n "$n" ]; then
-        passed=$((passed + n))
-        echo "online link of two pages (WebRTC, network namespace): $n checks passed ($((SECONDS - start))s)"
-    elif [ "$status" -eq 77 ]; then
-        echo "online link of two pages (WebRTC, network namespace): skipped: $(tail -n 1 "$log")"
-    else
-        failed=$((failed + 1))
-        echo "online link of two pages (WebRTC, network namespace): FAILED"
-        cat "$log"
-    fi
+    # In network namespaces of the tests' own: two pages linked over WebRTC,
+    # two homes behind NATs meeting through the page's server (STUN, TURN),
+    # and the TLS recipe of the README; 77: no namespace can be made here,
+    # which is no failure.
+    for online in "webrtc:webrtc_netns.sh:online link of two pages (WebRTC, network namespace)" \
+        "two homes:two_homes.sh:two homes behind NATs (STUN and TURN)" \
+        "tls recipe:tls_recipe.sh:the TLS recipe (nginx, namespace)"; do
+        IFS=: read -r word script what <<<"$online"
+        start=$SECONDS
+        timeout 300 bash "web/test/$script" build-web/site >"$log" 2>&1
+        status=$?
+        n=$(sed -n "s/^$word test passed: \([0-9]*\) checks.*/\1/p" "$log" | tail -n 1)
+        if [ "$status" -eq 0 ] && [ -n "$n" ]; then
+            passed=$((passed + n))
+            echo "$what: $n checks passed ($((SECONDS - start))s)"
+        elif [ "$status" -eq 77 ]; then
+            echo "$what: skipped: $(tail -n 1 "$log")"
+        else
+            failed=$((failed + 1))
+            echo "$what: FAILED"
+            cat "$log"
+        fi
+    done
 fi
 
 # The Debian packages built by ./package.sh: lintian, the menu entry, the

@@ -46,6 +46,6 @@ void BM_ComputerFrame(benchmark::State& state) {
     state.counters["mean_us"] = total / static_cast<double>(std::max(1L, decisions));
     state.counters["slowest_us"] = slowest;
 }
-BENCHMARK(BM_ComputerFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputerFrame)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,25 +5,38 @@
 //   brummelikastoNet.host(settings)        asks the service for a room
 //   brummelikastoNet.join(code, settings)  joins the room of that code
 //   .state()     0 closed, 1 waiting, 2 connecting, 3 open, 4 lost, 5 failed
-//   .error()     why the link failed or was lost
+//   .error()     why the link failed or was lost, in English for the console
+//   .failure()   which of the failures the game tells apart (Failure below)
 //   .roomCode()  the host's room code once known, else ''
 //   .send(channel, bytes)   0 "frames" (unordered, no resends), 1 "messages"
 //   .receive()   the next datagram {channel, data: Uint8Array} or null
-//   .rtt()       the round trip in milliseconds, 0 while unknown
+//   .rtt()       the round trip in milliseconds, 0 while unknown; after a
+//                lost link the last one measured
 //   .service()   the link's timers: keep-alives, time-outs, the round trip
 //   .close()
 //   .roomFromAddress()  the code of a page opened as ...#room=CODE, else ''
+//   .path()      the last open link's way: {local, remote} candidate types
+//                ('host', 'srflx', 'prflx' or 'relay') once measured, and
+//                connectMs from the guest's arrival (host) or its asking to
+//                join (guest) to both channels open
 //   .shareAddress()     the host's page address with #room=CODE, else ''
 //
 // settings: {signalling: 'ws://host:port/' or '' for the page's own host on
-// its port + 1, iceServers: 'stun:host:port turn:user:password@host:port',
-// timeoutMs}, or the same as JSON text.
+// its port + 1, iceServers: 'stun:host:port turn:user:password@host:port'
+// or '' for the STUN and TURN servers the signalling service names with the
+// room, timeoutMs}, or the same as JSON text.
+// A page that is closed or reloaded closes its link at once (pagehide), so
+// the other page hears of it within its next moments, not after a time-out.
 // Whatever comes from the other page or the service is checked before use:
 // datagrams are binary, at most 1200 bytes, at most 4096 waiting; empty
 // datagrams are the link's own keep-alives and are never handed up.
 (function() {
   'use strict';
   var State = { closed: 0, waiting: 1, connecting: 2, open: 3, lost: 4, failed: 5 };
+  // As net/link.h LinkFailure.
+  var Failure = { none: 0, unreachable: 1, unknownRoom: 2, roomFull: 3, noPath: 4, otherLeft: 5, silent: 6,
+                  busy: 7, expired: 8 };
+  var maxIceServers = 8;
   var maxDatagram = 1200;
   var maxWaiting = 4096;
   var maxSignal = 64 * 1024;       // characters of one message from the service
@@ -36,6 +49,7 @@
   var codeAlphabet = '23456789ABCDEFGHJKMNPQRSTVWXYZ';
 
   var link = null;
+  var lastPath = null;
   var dropped = 0;  // datagrams dropped for their size or kind, over every link
   var ticker = 0;
 
@@ -100,14 +114,14 @@
       role: role, state: role === 'host' ? State.waiting : State.connecting, error: '', code: '',
       settings: settings, socket: null, peer: null, channels: [null, null], waiting: [],
       remoteSet: false, early: [], work: Promise.resolve(), deadline: 0, heardAt: 0, sentAt: 0,
-      rttMs: 0, statsAt: 0, socketOpened: false,
+      rttMs: 0, statsAt: 0, socketOpened: false, failure: Failure.none, served: [], begunAt: now(),
     };
     link = record;
     if (!ticker) ticker = setInterval(service, 100);
     try {
       record.socket = new WebSocket(settings.signalling);
     } catch (error) {
-      fail(record, 'cannot reach the signalling service');
+      fail(record, 'cannot reach the signalling service', Failure.unreachable);
       return record;
     }
     record.socket.onopen = function() {
@@ -126,14 +140,22 @@
 
   // Ends a link that did not open (Failed) or stopped (Lost); its state and
   // reason stay for the game to read.
-  function stop(record, state, reason) {
+  function stop(record, state, reason, failure) {
     if (record.state === State.closed || record.state === State.lost || record.state === State.failed) return;
     record.state = state;
     record.error = reason;
+    record.failure = failure || Failure.none;
     dropLink(record);
   }
-  function fail(record, reason) { stop(record, State.failed, reason); }
-  function lose(record, reason) { stop(record, State.lost, reason); }
+  function fail(record, reason, failure) { stop(record, State.failed, reason, failure); }
+  function lose(record, reason, failure) { stop(record, State.lost, reason, failure); }
+
+  // No path to the other page: the other page is told through the service
+  // (the room is still open until both links are), so both say so at once.
+  function noPath(record, reason) {
+    signal(record, { type: 'unreachable' });
+    fail(record, reason, Failure.noPath);
+  }
 
   function dropLink(record) {
     if (record.socket) {
@@ -154,13 +176,35 @@
 
   // The signalling socket closed. Once the peer connection has what it needs
   // the service closing is no loss; before that the link cannot open.
+  // The other player leaving before the link opened always ends it.
   function serviceGone(record, why) {
     record.socket = null;
-    if (record.state === State.waiting || (record.state === State.connecting && !record.remoteSet)) {
-      if (!record.socketOpened) fail(record, 'cannot reach the signalling service');
-      else if (why === 'the other player left') fail(record, 'the other player left before the link opened');
+    if (record.state === State.connecting && why === 'the other player left')
+      fail(record, 'the other player left before the link opened', Failure.otherLeft);
+    else if (record.state === State.waiting || (record.state === State.connecting && !record.remoteSet)) {
+      if (!record.socketOpened) fail(record, 'cannot reach the signalling service', Failure.unreachable);
       else fail(record, 'the signalling service closed the room');
     }
+  }
+
+  // The STUN and TURN servers the service named with the room: plain
+  // RTCIceServer records of stun: and turn: addresses, or nothing.
+  function servedIceServers(list) {
+    if (!Array.isArray(list)) return [];
+    var text = function(v) { return typeof v === 'string' && v.length > 0 && v.length <= 512; };
+    return list.slice(0, maxIceServers).filter(function(server) {
+      if (!server || typeof server !== 'object' || !Array.isArray(server.urls) || server.urls.length > 4) return false;
+      if (!server.urls.every(function(url) { return text(url) && /^(stuns?|turns?):[^\s]+$/.test(url); }))
+        return false;
+      return server.username === undefined || (text(server.username) && text(server.credential));
+    }).map(function(server) {
+      var kept = { urls: server.urls.slice() };
+      if (server.username !== undefined) {
+        kept.username = server.username;
+        kept.credential = server.credential;
+      }
+      return kept;
+    });
   }
 
   // One message from the service; what does not fit the moment is ignored.
@@ -174,12 +218,17 @@
     case 'room':
       if (host && !record.code && record.state === State.waiting && normalizeCode(message.code) === message.code) {
         record.code = message.code;
+        record.served = servedIceServers(message.iceServers);
         showInvite(shareAddress());
       }
+      break;
+    case 'joined':
+      if (!host && !record.peer) record.served = servedIceServers(message.iceServers);
       break;
     case 'guest':
       if (host && record.state === State.waiting && record.code) {
         record.state = State.connecting;
+        record.begunAt = now();
         showInvite('');
         openPeer(record);
         queue(record, function() {
@@ -223,9 +272,18 @@
       }
       break;
     case 'error':
-      if (message.reason === 'unknown-room') fail(record, 'unknown or expired room code');
-      else if (message.reason === 'expired') fail(record, 'the room expired before anyone joined');
-      else if (message.reason === 'busy') fail(record, 'the signalling service is busy');
+      if (record.state === State.open) break;
+      if (message.reason === 'unknown-room') fail(record, 'unknown or expired room code', Failure.unknownRoom);
+      else if (message.reason === 'room-full') fail(record, 'the room already has its guest', Failure.roomFull);
+      else if (message.reason === 'expired')
+        fail(record, 'the room expired before anyone joined', Failure.expired);
+      else if (message.reason === 'busy') fail(record, 'the signalling service is busy', Failure.busy);
+      else if (message.reason === 'slow-down')
+        fail(record, 'too many rooms or codes from this address: wait a minute', Failure.busy);
+      else if (message.reason === 'left')
+        fail(record, 'the other player left before the link opened', Failure.otherLeft);
+      else if (message.reason === 'unreachable')
+        fail(record, 'the other player could not reach this one', Failure.noPath);
       break;
     }
   }
@@ -250,7 +308,9 @@
   }
 
   function openPeer(record) {
-    var peer = new RTCPeerConnection({ iceServers: record.settings.iceServers });
+    // The settings' own servers, if any, else those the service named.
+    var servers = record.settings.iceServers.length ? record.settings.iceServers : record.served;
+    var peer = new RTCPeerConnection({ iceServers: servers });
     record.peer = peer;
     record.deadline = now() + connectLimitMs;
     // Both pages make the same two channels (negotiated, fixed ids): no
@@ -263,7 +323,7 @@
       channel.binaryType = 'arraybuffer';
       channel.onopen = function() { channelOpened(record); };
       channel.onclose = function() {
-        if (record.state === State.open) lose(record, 'the other player closed the link');
+        if (record.state === State.open) lose(record, 'the other player closed the link', Failure.otherLeft);
         else fail(record, 'could not connect to the other player');
       };
       channel.onmessage = function(event) { take(record, index, event.data); };
@@ -277,6 +337,7 @@
     peer.onconnectionstatechange = function() {
       if (peer.connectionState !== 'failed' && peer.connectionState !== 'closed') return;
       if (record.state === State.open) lose(record, 'the connection to the other player broke');
+      else if (peer.connectionState === 'failed') noPath(record, 'no path to the other player');
       else fail(record, 'could not connect to the other player');
     };
   }
@@ -286,6 +347,9 @@
     if (record.channels.some(function(channel) { return channel.readyState !== 'open'; })) return;
     record.state = State.open;
     record.heardAt = record.sentAt = now();
+    lastPath = { local: '', remote: '', connectMs: Math.round(record.heardAt - record.begunAt) };
+    record.path = lastPath;
+    measureRoundTrip(record);
     // The service forgets the room once both have said so.
     signal(record, { type: 'done' });
   }
@@ -306,10 +370,10 @@
     if (!record) return;
     var t = now();
     if (record.state === State.connecting && record.peer && t > record.deadline) {
-      fail(record, 'could not connect to the other player (timed out)');
+      noPath(record, 'no path to the other player (timed out)');
     } else if (record.state === State.open) {
       if (t - record.heardAt > record.settings.timeoutMs) {
-        lose(record, 'the other player went silent');
+        lose(record, 'the other player went silent', Failure.silent);
         return;
       }
       if (t - record.sentAt >= keepAliveMs) {
@@ -324,7 +388,7 @@
   }
 
   // The round trip of the candidate pair in use, from the connection's own
-  // statistics (its ICE checks measure it).
+  // statistics (its ICE checks measure it), and the kinds of its two ends.
   function measureRoundTrip(record) {
     record.peer.getStats().then(function(report) {
       var pairId = null;
@@ -333,8 +397,14 @@
       });
       report.forEach(function(entry) {
         var chosen = pairId ? entry.id === pairId : entry.nominated && entry.state === 'succeeded';
-        if (entry.type === 'candidate-pair' && chosen && typeof entry.currentRoundTripTime === 'number')
+        if (entry.type !== 'candidate-pair' || !chosen) return;
+        if (typeof entry.currentRoundTripTime === 'number')
           record.rttMs = Math.max(1, Math.round(entry.currentRoundTripTime * 1000));
+        var local = report.get(entry.localCandidateId), remote = report.get(entry.remoteCandidateId);
+        if (record.path && local && remote) {
+          record.path.local = String(local.candidateType);
+          record.path.remote = String(remote.candidateType);
+        }
       });
     }).catch(function() {});
   }
@@ -383,7 +453,7 @@
       read = readSettings(settings);
     } catch (error) {
       close();
-      link = { state: State.failed, error: error.message, waiting: [], code: '' };
+      link = { state: State.failed, error: error.message, waiting: [], code: '', failure: Failure.none };
       return false;
     }
     begin('host', read);
@@ -397,7 +467,7 @@
       if (!normalizeCode(code)) throw new Error('a room code has ten letters and digits, like ABCDE-FGHJK');
     } catch (error) {
       close();
-      link = { state: State.failed, error: error.message, waiting: [], code: '' };
+      link = { state: State.failed, error: error.message, waiting: [], code: '', failure: Failure.none };
       return false;
     }
     var record = begin('guest', read);
@@ -408,7 +478,8 @@
   function state() { return link ? link.state : State.closed; }
   function error() { return link ? link.error : ''; }
   function roomCode() { return link && link.role === 'host' ? link.code : ''; }
-  function rtt() { return link && link.state === State.open ? link.rttMs : 0; }
+  function failure() { return link ? link.failure : Failure.none; }
+  function rtt() { return link && (link.state === State.open || link.state === State.lost) ? link.rttMs : 0; }
   function receive() { return link && link.waiting.length ? link.waiting.shift() : null; }
 
   function send(channel, bytes) {
@@ -453,6 +524,63 @@
     })();
   }
 
+  // A page closed or reloaded (or put away in the back-forward cache) closes
+  // its link now: the other page's channels close at once. Timers do not
+  // run any more, so nothing waits for what was queued.
+  window.addEventListener('pagehide', function() {
+    var peer = link && link.peer;
+    close();
+    if (peer) peer.close();
+  });
+
+  // A settings file dropped onto the page (say one with only an [online]
+  // section naming the servers) merged into the kept settings text: each of
+  // its "key = value" lines replaces the same key of the same section, or
+  // joins that section, the others stay. Both are the game's flat TOML.
+  function mergeSettings(kept, dropped) {
+    var sections = [], bySection = {};
+    var sectionOf = function(name) {
+      if (!bySection[name]) {
+        bySection[name] = { name: name, lines: [] };
+        sections.push(bySection[name]);
+      }
+      return bySection[name];
+    };
+    var read = function(text, merging) {
+      var section = sectionOf('');
+      text.split(/\r?\n/).forEach(function(line) {
+        var header = /^\s*\[([A-Za-z0-9_.-]+)\]\s*(#.*)?$/.exec(line);
+        if (header) {
+          section = sectionOf(header[1]);
+          if (!merging) section.header = line;
+          return;
+        }
+        var key = /^\s*([A-Za-z0-9_-]+)\s*=/.exec(line);
+        if (merging && !key) return;
+        if (key) {
+          for (var i = 0; i < section.lines.length; ++i) {
+            var old = /^\s*([A-Za-z0-9_-]+)\s*=/.exec(section.lines[i]);
+            if (old && old[1] === key[1]) {
+              if (merging) section.lines[i] = line;
+              return;
+            }
+          }
+        }
+        section.lines.push(line);
+      });
+    };
+    read(kept || '', false);
+    read(dropped, true);
+    var out = [];
+    sections.forEach(function(section) {
+      while (section.lines.length && section.lines[section.lines.length - 1].trim() === '') section.lines.pop();
+      if (section.name) out.push(section.header || '[' + section.name + ']');
+      out.push.apply(out, section.lines);
+      if (section.lines.length || section.name) out.push('');
+    });
+    return out.join('\n').replace(/^\n+/, '');
+  }
+
   function roomFromAddress() {
     var found = /(?:^#|&)room=([^&]*)/.exec(location.hash);
     if (!found) return '';
@@ -466,8 +594,11 @@
   }
 
   window.brummelikastoNet = {
-    host: host, join: join, state: state, error: error, roomCode: roomCode, send: send, receive: receive,
+    host: host, join: join, state: state, error: error, failure: failure, roomCode: roomCode, send: send,
+    receive: receive,
     rtt: rtt, service: service, close: close, roomFromAddress: roomFromAddress, shareAddress: shareAddress,
-    dropped: function() { return dropped; },
+    dropped: function() { return dropped; }, mergeSettings: mergeSettings,
+    path: function() { return lastPath ? { local: lastPath.local, remote: lastPath.remote,
+                                           connectMs: lastPath.connectMs } : null; },
   };
 })();

@@ -7,7 +7,13 @@ answer and the ICE candidates between the two. Once they have met (both say
 "done", or either socket closes) or after ten minutes the room is forgotten.
 Nothing else is kept: no addresses are logged, no SDP.
 
-    signalling.py [--bind ADDRESS] [--room-seconds N] PORT
+With a TURN server beside it (coturn with use-auth-secret, as web/serve.sh
+starts it) the service hands both players of a room short-lived credentials
+for it, made from the secret the two share (the file --turn-secret-file; the
+secret itself is never sent or logged):
+
+    signalling.py [--bind ADDRESS] [--room-seconds N]
+                  [--turn-secret-file FILE --turn-port N [--turn-host NAME]] PORT
 
 It binds 127.0.0.1 unless told otherwise: for play over a local network give
 the machine's address on that network (or 0.0.0.0), e.g.
@@ -23,16 +29,35 @@ The messages, all JSON objects with a "type":
                   {"type": "answer", "sdp": ...}        guest only
                   {"type": "candidate", "candidate": ..., "sdpMid": ..., "sdpMLineIndex": ...}
                   {"type": "done"}                      the peer connection is up
-  to a player:    {"type": "room", "code": ..., "seconds": ...}   to the host
-                  {"type": "joined"}                    to the guest
+                  {"type": "unreachable"}               no path to the other player
+  to a player:    {"type": "room", "code": ..., "seconds": ..., "iceServers": [...]}   to the host
+                  {"type": "joined", "iceServers": [...]}   to the guest
                   {"type": "guest"}                     to the host: make the offer
                   the offer, answer and candidates of the other player
-                  {"type": "error", "reason": ...}      then the socket closes
+                  {"type": "error", "reason": ...}      then the socket closes; reasons:
+                      "busy", "unknown-room", "room-full", "expired", "unreachable"
+                      (the other player found no path), "left" (the other
+                      player left before the two had met), "slow-down"
+                      (too many rooms or codes from this address)
+"iceServers" is there when a TURN server is: RTCIceServer records with the
+STUN and TURN addresses and the credentials.
+
+Limits per address (an IPv6 address counts by its /64): connections and
+open rooms at once, and over time rooms made and codes tried, each a bucket
+that refills slowly; all code tries together have a bucket of their own, so
+that with the room codes' 49 bits nobody finds a room by guessing in its
+lifetime (see README, Online play).
 """
 
 import argparse
 import asyncio
+import base64
+import hashlib
+import hmac
+import ipaddress
 import json
+import re
+import resource
 import secrets
 import signal
 import sys
@@ -58,6 +83,19 @@ MAX_CODE_ENTRY = 32        # characters of a typed code, dashes and spaces inclu
 RATE_BURST = 60
 RATE_PER_SECOND = 20
 BAD_MESSAGES_CLOSE = 5     # this many dropped messages close the socket
+
+# Over time, per address: rooms made and codes tried (burst, then one per
+# so many seconds), and code tries of all addresses together per second.
+ROOMS_BURST = 12
+ROOM_EVERY_SECONDS = 10
+JOINS_BURST = 20
+JOIN_EVERY_SECONDS = 5
+JOINS_PER_SECOND_ALL = 100
+ADDRESS_KEPT_SECONDS = 3600    # a quiet address's buckets are forgotten after this
+
+# TURN credentials last the room's time and a match's after it.
+TURN_EXTRA_SECONDS = 3600
+HOST_NAME = re.compile(r"^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9.-]{1,253})$")
 
 CLOSE_POLICY = 1008        # WebSocket close code: policy violation
 CLOSE_BUSY = 1013          # try again later
@@ -108,6 +146,7 @@ MESSAGE_FIELDS = {
         "sdpMLineIndex": _optional(lambda v: _is_int(v) and 0 <= v <= MAX_MLINE),
     },
     "done": {},
+    "unreachable": {},
 }
 
 
@@ -139,6 +178,81 @@ class Limits:
         self.connections_per_address = args.connections_per_address
         self.rooms = args.max_rooms
         self.connections = args.max_connections
+        self.rooms_burst = args.rooms_burst
+        self.joins_burst = args.joins_burst
+        self.joins_per_second = args.joins_per_second
+        self.behind_proxy = args.behind_proxy
+
+
+class Bucket:
+    """Tokens refilled at rate per second up to depth; a take without one fails."""
+
+    def __init__(self, depth, rate):
+        self.depth = depth
+        self.rate = rate
+        self.tokens = depth
+        self.refilled = time.monotonic()
+
+    def take(self, now):
+        self.tokens = min(self.depth, self.tokens + (now - self.refilled) * self.rate)
+        self.refilled = now
+        if self.tokens < 1:
+            return False
+        self.tokens -= 1
+        return True
+
+    def full(self, now):
+        return self.tokens + (now - self.refilled) * self.rate >= self.depth
+
+
+def address_key(address):
+    """Whom the limits count: the address, an IPv6 one by its /64."""
+    try:
+        ip = ipaddress.ip_address(address)
+    except ValueError:
+        return address
+    if ip.version == 6:
+        if ip.ipv4_mapped is not None:
+            return str(ip.ipv4_mapped)
+        return str(ipaddress.ip_network(f"{ip}/64", strict=False))
+    return str(ip)
+
+
+class Turn:
+    """Credentials for coturn's use-auth-secret: the user name is the time
+    they end, the password the HMAC-SHA1 of that name under the shared
+    secret, in base64."""
+
+    def __init__(self, secret, port, host, seconds):
+        self.secret = secret
+        self.port = port
+        self.host = host
+        self.seconds = seconds
+
+    def servers(self, socket):
+        host = self.host or request_host(socket)
+        if not host:
+            return None
+        user = str(int(time.time() + self.seconds))
+        password = base64.b64encode(hmac.new(self.secret, user.encode(), hashlib.sha1).digest()).decode()
+        where = f"{host}:{self.port}"
+        return [{"urls": [f"stun:{where}"]},
+                {"urls": [f"turn:{where}?transport=udp", f"turn:{where}?transport=tcp"],
+                 "username": user, "credential": password}]
+
+
+def request_host(socket):
+    """The host name the page reached the service by (its Host header, without
+    the port), if it looks like one."""
+    try:
+        value = socket.request_headers.get("Host", "")
+    except AttributeError:
+        return ""
+    if value.startswith("["):
+        value = value[:value.find("]") + 1]
+    else:
+        value = value.rsplit(":", 1)[0]
+    return value if HOST_NAME.match(value) else ""
 
 
 class Player:
@@ -171,13 +285,35 @@ class Room:
 
 
 class Service:
-    def __init__(self, limits):
+    def __init__(self, limits, turn=None):
         self.limits = limits
+        self.turn = turn
         self.rooms = {}           # code -> Room
         self.connections = {}     # address -> live connections
         self.rooms_of = {}        # address -> open rooms it hosts
+        self.made = {}            # address -> Bucket of rooms made
+        self.tried = {}           # address -> Bucket of codes tried
+        self.all_tries = Bucket(limits.joins_per_second, limits.joins_per_second)
         self.counts = {"connections": 0, "refused": 0, "rooms": 0, "meetings": 0,
-                       "expired": 0, "bad": 0, "floods": 0, "unknown codes": 0}
+                       "expired": 0, "bad": 0, "floods": 0, "unknown codes": 0, "slowed": 0}
+
+    def over_time(self, buckets, address, depth, every_seconds):
+        """Takes a token of the address's bucket; False when there is none."""
+        now = time.monotonic()
+        bucket = buckets.get(address)
+        if bucket is None:
+            if len(buckets) > 4 * self.limits.connections:
+                self.prune(buckets, now)
+            bucket = buckets[address] = Bucket(depth, 1 / every_seconds)
+        return bucket.take(now)
+
+    @staticmethod
+    def prune(buckets, now):
+        for address in [a for a, b in buckets.items() if b.full(now) or now - b.refilled > ADDRESS_KEPT_SECONDS]:
+            del buckets[address]
+
+    def ice_servers(self, player):
+        return self.turn.servers(player.socket) if self.turn else None
 
     def summary(self):
         return ", ".join(f"{value} {name}" for name, value in self.counts.items())
@@ -214,8 +350,20 @@ class Service:
                 asyncio.ensure_future(send(player, {"type": "error", "reason": "expired"}))
         self.forget(room, (1000, "expired"))
 
-    async def handle(self, socket):
+    def address_of(self, socket):
+        """Whom the socket counts for: its address, or behind a TLS proxy on
+        this machine the address the proxy names (X-Real-IP)."""
         address = socket.remote_address[0] if socket.remote_address else ""
+        if self.limits.behind_proxy and address in ("127.0.0.1", "::1"):
+            named = socket.request_headers.get("X-Real-IP", "")
+            try:
+                address = str(ipaddress.ip_address(named.strip()))
+            except ValueError:
+                pass
+        return address_key(address)
+
+    async def handle(self, socket):
+        address = self.address_of(socket)
         if (sum(self.connections.values()) >= self.limits.connections or
                 self.connections.get(address, 0) >= self.limits.connections_per_address):
             self.counts["refused"] += 1
@@ -241,8 +389,12 @@ class Service:
         except websockets.ConnectionClosed:
             pass
         finally:
-            if player.room is not None:
-                self.forget(player.room, (1000, "the other player left"))
+            room = player.room
+            if room is not None:
+                other = room.guest if player is room.host else room.host
+                if other is not None and not (player.done and other.done):
+                    await send(other, {"type": "error", "reason": "left"})
+                self.forget(room, (1000, "the other player left"))
             self.connections[address] -= 1
             if self.connections[address] == 0:
                 del self.connections[address]
@@ -260,6 +412,11 @@ class Service:
                 await send(player, {"type": "error", "reason": "busy"})
                 shut(player, CLOSE_BUSY, "busy")
                 return True
+            if not self.over_time(self.made, player.address, self.limits.rooms_burst, ROOM_EVERY_SECONDS):
+                self.counts["slowed"] += 1
+                await send(player, {"type": "error", "reason": "slow-down"})
+                shut(player, CLOSE_BUSY, "slow down")
+                return True
             code = new_code()
             while code in self.rooms:
                 code = new_code()
@@ -269,27 +426,50 @@ class Service:
             room.expiry = asyncio.get_running_loop().call_later(self.limits.room_seconds, self.expire, room)
             player.room = room
             self.counts["rooms"] += 1
-            await send(player, {"type": "room", "code": format_code(code), "seconds": self.limits.room_seconds})
+            said = {"type": "room", "code": format_code(code), "seconds": self.limits.room_seconds}
+            servers = self.ice_servers(player)
+            if servers:
+                said["iceServers"] = servers
+            await send(player, said)
             return True
         if kind == "join":
             if room is not None:
                 return False
+            # Every try counts, before the code is looked at: what limits
+            # guessing is the tries, right or wrong.
+            if not (self.over_time(self.tried, player.address, self.limits.joins_burst, JOIN_EVERY_SECONDS) and
+                    self.all_tries.take(time.monotonic())):
+                self.counts["slowed"] += 1
+                await send(player, {"type": "error", "reason": "slow-down"})
+                shut(player, CLOSE_BUSY, "slow down")
+                return True
             room = self.rooms.get(normalize_code(message["code"]))
             if room is None or room.guest is not None:
                 # A wrong code ends the connection: guessing takes a new one each time.
                 self.counts["unknown codes"] += 1
-                await send(player, {"type": "error", "reason": "unknown-room"})
-                shut(player, 1000, "unknown room")
+                reason = "unknown-room" if room is None else "room-full"
+                await send(player, {"type": "error", "reason": reason})
+                shut(player, 1000, reason.replace("-", " "))
                 return True
             room.guest = player
             player.room = room
-            await send(player, {"type": "joined"})
+            said = {"type": "joined"}
+            servers = self.ice_servers(player)
+            if servers:
+                said["iceServers"] = servers
+            await send(player, said)
             await send(room.host, {"type": "guest"})
             return True
         # The rest pass between the two players of a full room.
         if room is None or room.guest is None:
             return False
         other = room.guest if player is room.host else room.host
+        if kind == "unreachable":
+            # Told to both at once, and the room is over.
+            for one in (player, other):
+                await send(one, {"type": "error", "reason": "unreachable"})
+            self.forget(room, (1000, "unreachable"))
+            return True
         if kind == "done":
             player.done = True
             if other.done:
@@ -315,10 +495,23 @@ def parse_arguments(argv):
     parser.add_argument("--bind", default="127.0.0.1",
                         help="the address to listen on (default 127.0.0.1; 0.0.0.0 for a local network)")
     parser.add_argument("--room-seconds", type=float, default=600, help="how long a room waits (default 600)")
-    parser.add_argument("--rooms-per-address", type=int, default=4)
+    parser.add_argument("--rooms-per-address", type=int, default=4, help="open rooms at once (default 4)")
     parser.add_argument("--connections-per-address", type=int, default=8)
-    parser.add_argument("--max-rooms", type=int, default=1000)
-    parser.add_argument("--max-connections", type=int, default=2000)
+    parser.add_argument("--rooms-burst", type=int, default=ROOMS_BURST,
+                        help=f"rooms an address makes at once; then one per {ROOM_EVERY_SECONDS} s")
+    parser.add_argument("--joins-burst", type=int, default=JOINS_BURST,
+                        help=f"codes an address tries at once; then one per {JOIN_EVERY_SECONDS} s")
+    parser.add_argument("--joins-per-second", type=int, default=JOINS_PER_SECOND_ALL,
+                        help="codes tried per second by all addresses together")
+    parser.add_argument("--max-rooms", type=int, default=20000)
+    parser.add_argument("--max-connections", type=int, default=40000)
+    parser.add_argument("--behind-proxy", action="store_true",
+                        help="connections from this machine come through a TLS proxy that names the player's "
+                             "address in X-Real-IP (as the README's nginx recipe does)")
+    parser.add_argument("--turn-secret-file", help="the shared secret of the TURN server (coturn static-auth-secret)")
+    parser.add_argument("--turn-port", type=int, default=3478)
+    parser.add_argument("--turn-host", default="",
+                        help="the TURN server's name for the pages (default: the host the page reached this by)")
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("the port must be 0 to 65535")
@@ -327,8 +520,34 @@ def parse_arguments(argv):
     return args
 
 
+def raise_open_files(wanted):
+    """Every player holds a socket: up to the hard limit of open files."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    target = wanted if hard == resource.RLIM_INFINITY else min(wanted, hard)
+    if soft != resource.RLIM_INFINITY and soft < target:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (target, hard))
+    return resource.getrlimit(resource.RLIMIT_NOFILE)[0]
+
+
+def read_turn(args):
+    if not args.turn_secret_file:
+        return None
+    with open(args.turn_secret_file, "rb") as file:
+        secret = file.read().strip()
+    if len(secret) < 16:
+        raise SystemExit("signalling: the TURN secret is too short")
+    if args.turn_host and not HOST_NAME.match(args.turn_host):
+        raise SystemExit("signalling: --turn-host is not a host name")
+    return Turn(secret, args.turn_port, args.turn_host, args.room_seconds + TURN_EXTRA_SECONDS)
+
+
 async def main(args):
-    service = Service(Limits(args))
+    turn = read_turn(args)
+    files = raise_open_files(args.max_connections + 100)
+    if files < args.max_connections + 100:
+        args.max_connections = max(1, files - 100)
+        print(f"signalling: the open-file limit allows {args.max_connections} connections", file=sys.stderr, flush=True)
+    service = Service(Limits(args), turn)
     stop = asyncio.get_running_loop().create_future()
     for number in (signal.SIGTERM, signal.SIGINT):
         asyncio.get_running_loop().add_signal_handler(number, lambda: stop.done() or stop.set_result(None))
@@ -336,7 +555,7 @@ async def main(args):
                                 max_queue=16, compression=None, server_header=None,
                                 close_timeout=2) as server:
         port = server.sockets[0].getsockname()[1]
-        print(f"signalling: listening on {args.bind}:{port}", flush=True)
+        print(f"signalling: listening on {args.bind}:{port}" + (" (with TURN)" if turn else ""), flush=True)
         await stop
     print(f"signalling: stopped: {service.summary()}", file=sys.stderr, flush=True)
 

@@ -38,8 +38,9 @@
     menuShown: null,  // the menu on show: its items' place and the selected one
     players: {},      // by player: person, keys (code names), colour
     controls: [],     // the controls on show: their kind, element and rectangle
-    // The settings file of a first visit: on a phone player 2 is the computer.
-    firstSettings: function() { return on && phone ? '[players]\nplayer2 = "kone:normaali"\n' : null; },
+    // The settings file of a first visit: on a phone player 2 is the computer,
+    // at the level that keeps the match close.
+    firstSettings: function() { return on && phone ? '[players]\nplayer2 = "kone:sopiva"\n' : null; },
     screen: function() {},
     menu: function() {},
     player: function() {},

@@ -1,6 +1,7 @@
 #include "ai/computer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "ai/reference.h"
@@ -8,30 +9,48 @@
 
 namespace {
 
-// What makes a level: how late it sees, how often it thinks again, how far
-// ahead it follows a shot, how many ways of carrying on it weighs before a
-// shot, and how much its aim and timing wander.
-struct LevelTraits {
-    int delay;        // frames between the world and what it sees of it
-    int thinkEvery;   // frames between two decisions
-    int horizon;      // frames a shot is followed
-    int carrySteps[3];
-    int carryStepCount;
-    int aimNoise;     // pixels off where it means to carry the ball
-    int timingNoise;  // frames it may let go late
-    int maxCarry;     // frames it carries before it shoots whatever the aim
-    int planHold;     // frames a plan holds its first keys
+// What a point on the scale of strength makes of the player.
+struct Traits {
+    int delay;       // frames between the world and what it sees of it
+    int gap;         // frames between two changes of its keys
+    int horizon;     // frames a plan is followed in a copy
+    int aimNoise;    // pixels off where it means to carry the ball
+    int valueNoise;  // how far it misjudges what a plan is worth
+    int missWide;    // in 1000: a shot that goes off wide of the aim
+    int maxCarry;    // frames it carries before it shoots whatever the aim
+    int minCarry;    // frames it carries, with room, before it shoots
+    int collectFor;  // frames after a kick-off it collects the ball, not knocks it on
 };
 
-constexpr LevelTraits traits[4] = {
-    {},
-    {3, 2, 30, {0, 0, 0}, 1, 10, 3, 130, 14},   // HELPPO
-    {2, 2, 40, {0, 8, 0}, 2, 4, 1, 150, 14},    // NORMAALI
-    {1, 1, 35, {0, 6, 12}, 3, 0, 0, 160, 14},   // VAIKEA
-};
+double mixOf(double a, double b, double t) { return a + (b - a) * t; }
 
-const LevelTraits& traitsOf(const ComputerPlayer& c) { return traits[static_cast<int>(c.level)]; }
+// Between the points 0, 1 (HELPPO), 2 (NORMAALI) and 3 (VAIKEA).
+double along(double x, const double (&at)[4]) {
+    x = std::clamp(x, 0.0, 3.0);
+    const int k = std::min(2, static_cast<int>(x));
+    return mixOf(at[k], at[k + 1], x - k);
+}
 
+int rounded(double v) { return static_cast<int>(std::lround(v)); }
+
+Traits traitsAt(double x) {
+    Traits t;
+    t.delay = rounded(along(x, {15, 12, 9, 6}));
+    t.gap = rounded(along(x, {10, 10, 8, 8}));
+    t.horizon = rounded(along(x, {24, 26, 30, 30}));
+    t.aimNoise = rounded(along(x, {40, 30, 5, 0}));
+    t.valueNoise = rounded(along(x, {3000, 1500, 50, 0}));
+    t.missWide = rounded(along(x, {900, 500, 20, 0}));
+    t.maxCarry = rounded(along(x, {150, 130, 140, 150}));
+    t.minCarry = rounded(along(x, {20, 20, 30, 15}));
+    t.collectFor = rounded(along(x, {120, 120, 120, 0}));
+    return t;
+}
+
+Traits traitsOf(const ComputerPlayer& c) { return traitsAt(c.strength); }
+
+// Frames over which the thinking for a change is spread.
+int thinkFrames(const Traits& t) { return t.gap - 1; }
 
 // Player 1 plays down the pitch (+y), player 2 up it.
 int forward(int player) { return player == 1 ? 1 : -1; }
@@ -60,13 +79,15 @@ MatchWorld thinkingCopy(ComputerPlayer& c, const MatchWorld& w) {
 
 // One simulated frame: the computer's actions, the other side as the
 // computer guesses it plays (the chaser's way: after the ball, catching
-// what it can), the clock standing still.
-FrameReport simulate(MatchWorld& copy, int player, uint8_t actions) {
+// what it can; standing still if it has stood still for a good while), the
+// clock standing still.
+FrameReport simulate(ComputerPlayer& c, MatchWorld& copy, uint8_t actions) {
     FrameInput input;
-    input.actions[player] = actions;
+    input.actions[c.player] = actions;
     Chaser chaser;
-    input.actions[3 - player] = chaserActions(chaser, copy, 3 - player);
+    if (c.otherStill < 30) input.actions[3 - c.player] = chaserActions(chaser, copy, 3 - c.player);
     input.second = static_cast<uint8_t>(copy.state.lastSecond);
+    input.kickOffSeed = copy.random.lastSeed;
     return matchFrame(copy, input);
 }
 
@@ -79,22 +100,45 @@ bool goalFor(const FrameReport& r, int player, bool& against) {
     return false;
 }
 
-// The world as the computer believes it is now: what it saw `delay` frames
-// ago, run on with the actions it has held since and the other side idle;
-// its own paddle it knows as it is.
-MatchWorld estimateNow(ComputerPlayer& c, const MatchWorld& world) {
-    const int delay = std::min<int>(traitsOf(c).delay, static_cast<int>(c.frame));
-    const uint32_t from = c.frame - static_cast<uint32_t>(delay);
-    MatchWorld est = thinkingCopy(c, c.seen[from % computerMaxDelay]);
-    for (uint32_t f = from; f < c.frame; ++f) {
-        if (simulate(est, c.player, c.did[f % computerMaxDelay]).result != FrameResult::Play) {
-            est = thinkingCopy(c, world);
-            est.state.ball = c.seen[from % computerMaxDelay].state.ball;
-            break;
-        }
+// Whether the paddle really has the ball: its catch flag outlives a ball
+// knocked away.
+bool holdsBall(const MatchState& m, int player) { return m.paddle[player].carrying && ballInContactBox(m, player); }
+
+// With the goal kick on, the attacker may not follow the ball into the
+// defender's end zone: a ball that comes to rest there, beside the mouth,
+// is out of its reach for good.
+// Near that place: a ball there is soon lost to the defender or left dead.
+bool nearOutOfReach(int me, const MatchWorld& w) {
+    const BallState& b = w.state.ball;
+    const bool beyond = me == 1 ? b.y > 335 : b.y < 60;
+    const bool beside = b.x < 120 || b.x > 200 - b.width;
+    return w.setup.options.goalKick && beyond && beside;
+}
+
+bool outOfReach(int me, const MatchWorld& w) {
+    if (!w.setup.options.goalKick) return false;
+    const BallState& b = w.state.ball;
+    const bool beyond = me == 1 ? b.y > 358 : b.y < 36;
+    const bool beside = b.x < 125 || b.x > 195 - b.width;
+    return beyond && beside;
+}
+
+// The world as the computer believes it is at `until`: what it saw `delay`
+// frames before `now`, run on with the actions it has held since and will
+// hold until then.
+MatchWorld guessAt(ComputerPlayer& c, int delay, uint32_t now, uint32_t until) {
+    const uint32_t from = now - static_cast<uint32_t>(std::min<int>(delay, static_cast<int>(now)));
+    MatchWorld seen;
+    seen.state = c.seen[from % computerMemory];
+    seen.setup = c.setup;
+    MatchWorld guess = thinkingCopy(c, seen);
+    for (uint32_t f = from; f < until; ++f) {
+        const uint8_t actions = f < now ? c.did[f % computerMemory] : c.held;
+        MatchWorld next = guess;
+        if (simulate(c, next, actions).result != FrameResult::Play) break;
+        guess = next;
     }
-    est.state.paddle[c.player] = world.state.paddle[c.player];
-    return est;
+    return guess;
 }
 
 // Where the paddle stands to have the ball in the middle of its catch box;
@@ -120,82 +164,35 @@ uint8_t steer(const PaddleState& p, int tx, int ty, int maxSpeed) {
     return directionBits(axis(p.x, p.vx, tx), axis(p.y, p.vy, ty));
 }
 
-// Follows a shot in a copy: carried on in `direction` for `steps` frames,
-// then let go. A goal for the computer scores highest, the sooner the
-// better; one against, lowest; otherwise how far the ball got toward the
-// other goal and how near its mouth.
-int shotValue(ComputerPlayer& c, const MatchWorld& est, uint8_t direction, int steps, int horizon) {
-    MatchWorld copy = thinkingCopy(c, est);
-    const int me = c.player;
-    for (int f = 0; f < steps + horizon; ++f) {
-        const uint8_t actions = f < steps ? static_cast<uint8_t>(direction | action::grab) : f == steps ? direction : 0;
-        const FrameReport r = simulate(copy, me, actions);
-        bool against = false;
-        if (goalFor(r, me, against)) return against ? -100000 : 100000 - 50 * f;
-        if (r.result != FrameResult::Play) break;
-        // Caught by the other side: the shot is lost.
-        if (copy.state.paddle[3 - me].carrying) return -50000;
-    }
-    const BallState& b = copy.state.ball;
-    const int progress = forward(me) * (b.y - 200);
-    return progress - std::abs(b.x + b.width / 2 - 160) / 2;
-}
-
-// Carrying: shoot when a shot scores, or carry on toward a place in front
-// of the goal from which one will; shoot anyway after a while.
-uint8_t whileCarrying(ComputerPlayer& c, const MatchWorld& est) {
-    const LevelTraits& t = traitsOf(c);
-    const int me = c.player;
-    const PaddleState& p = est.state.paddle[me];
-    const int fw = forward(me);
-    if (c.carried <= t.thinkEvery) {
-        // Aim at the side of the goal away from the other paddle.
-        const PaddleState& other = est.state.paddle[3 - me];
-        c.aimX = static_cast<int16_t>((other.x + 15 < 160 ? 178 : 112) + noise(c.random, t.aimNoise));
-    }
-    const int sideways[3] = {0, -1, 1};
-    int best = -1000000;
-    uint8_t bestDirection = 0;
-    int bestSteps = 0;
-    for (int sx : sideways)
-        for (int sy : {fw, 0})
-            for (int k = 0; k < t.carryStepCount; ++k) {
-                if (sx == 0 && sy == 0 && t.carrySteps[k] > 0) continue;
-                const uint8_t direction = directionBits(sx, sy);
-                const int v = shotValue(c, est, direction, t.carrySteps[k], t.horizon);
-                if (v > best) {
-                    best = v;
-                    bestDirection = direction;
-                    bestSteps = t.carrySteps[k];
-                }
+// Keys to hold for `gap` frames that bring the paddle nearest to (tx, ty)
+// and slowest there: a person's taps, not a steering wheel.
+uint8_t heldSteer(const MatchWorld& w, int me, int tx, int ty, int gap) {
+    const PaddleState& p = w.state.paddle[me];
+    const PaddleStats stats = paddleStats(w.setup.paddle[me]);
+    const int gain = std::max(1, stats.acceleration < 4 ? (stats.acceleration + 2) / 5 : (stats.acceleration + 1) / 3);
+    const int cap = p.carrying ? stats.carrySpeed : stats.speed;
+    auto axis = [&](int position, int velocity, int target) {
+        int bestSign = 0, bestCost = 1 << 30;
+        for (int sign : {0, -1, 1}) {
+            int x = position, v = velocity;
+            for (int f = 0; f < gap; ++f) {
+                x += v;
+                v = std::clamp(v + sign * gain, -cap, cap);
             }
-    if (best > 50000 && bestSteps == 0) {
-        // A person's timing: the slower levels may let go a little late.
-        const int late = static_cast<int>(randomBelow(c.random, static_cast<uint32_t>(t.timingNoise + 1)));
-        if (late == 0) return bestDirection;
-        c.releaseIn = late - 1;
-        c.releaseDirection = bestDirection;
-        return static_cast<uint8_t>(bestDirection | action::grab);
-    }
-    if (best > 50000) return static_cast<uint8_t>(bestDirection | action::grab);
-    // The other paddle close by: shoot the best way rather than lose the ball.
-    const PaddleState& other = est.state.paddle[3 - me];
-    if (std::abs(other.x - p.x) < 40 && std::abs(other.y - p.y) < 40 && bestSteps == 0) return bestDirection;
-    // Never parked on the ball: after a while it shoots forward whatever the aim.
-    if (c.carried > t.maxCarry) return directionBits(0, fw);
-    // Toward the place to shoot from: beside the middle, well in front of the goal.
-    const int ty = me == 1 ? 250 : 150;
-    const int carrySpeed = paddleStats(est.setup.paddle[me]).carrySpeed;
-    return static_cast<uint8_t>(steer(p, c.aimX - 15, ty, carrySpeed) | action::grab);
+            const int cost = std::abs(x - target) + 2 * std::abs(v);
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestSign = sign;
+            }
+        }
+        return bestSign;
+    };
+    return directionBits(axis(p.x, p.vx, tx), axis(p.y, p.vy, ty));
 }
-
-// Whether the paddle really has the ball: its catch flag outlives a ball
-// knocked away.
-bool holdsBall(const MatchState& m, int player) { return m.paddle[player].carrying && ballInContactBox(m, player); }
 
 // How good a moment of play is for the computer: the ball far up the pitch
 // toward the other goal, moving that way, near the middle of the mouth, and
-// its own paddle near the ball.
+// its own paddle near the ball, or between it and its own goal.
 int positionValue(int me, const MatchWorld& w) {
     const BallState& b = w.state.ball;
     const PaddleState& p = w.state.paddle[me];
@@ -205,87 +202,200 @@ int positionValue(int me, const MatchWorld& w) {
     const int pace = fw * b.vy;
     const int mouth = -std::abs(bx - 160);
     const int reach = -std::max(std::abs(p.x + 15 - bx), std::abs(p.y + 4 - b.y));
-    // Between the ball and its own goal, in line with the mouth, it can stop a shot.
     const int ownGoal = me == 1 ? 30 : 370;
     const bool goalSide = (p.y - b.y) * fw < 0;
     const int guard = goalSide ? 60 - std::abs(p.x + 15 - (bx + 160) / 2) / 2 : -60;
     const int threat = std::abs(ownGoal - b.y) < 200 || pace < 0 ? 3 : 1;
-    return 4 * progress + 20 * pace + mouth + 2 * reach + threat * guard;
+    const int corner = nearOutOfReach(me, w) && !holdsBall(w.state, me) ? -600 : 0;
+    return 4 * progress + 20 * pace + mouth + 2 * reach + threat * guard + corner;
 }
 
 // The simple way to the ball inside a simulation: at its catch spot,
 // braking on the way, the catch held.
-uint8_t chase(int me, const MatchWorld& w) {
+uint8_t chase(int me, const MatchWorld& w, int gap) {
     int tx = 0, ty = 0;
-    catchSpot(me, w.state.ball, tx, ty);
-    const PaddleState& p = w.state.paddle[me];
-    return static_cast<uint8_t>(steer(p, tx, ty, paddleStats(w.setup.paddle[me]).speed) | action::grab);
+    BallState ball = w.state.ball;
+    ball.x = static_cast<int16_t>(ball.x + ball.vx * gap / 2);
+    ball.y = static_cast<int16_t>(ball.y + ball.vy * gap / 2);
+    catchSpot(me, ball, tx, ty);
+    return static_cast<uint8_t>(heldSteer(w, me, tx, ty, gap) | action::grab);
 }
 
 // Between the ball and the middle of its own goal, a little way from the
 // ball, the catch held: where a shot at the goal meets the paddle.
-uint8_t guard(int me, const MatchWorld& w) {
+uint8_t guard(int me, const MatchWorld& w, int gap) {
     const BallState& b = w.state.ball;
     const int goalY = me == 1 ? 30 : 370;
     const int bx = b.x + b.width / 2;
     const int dx = 160 - bx, dy = goalY - b.y;
     const int len = std::max(1, std::max(std::abs(dx), std::abs(dy)));
     const int reach = std::min(40, len / 2);
-    const PaddleState& p = w.state.paddle[me];
-    return static_cast<uint8_t>(steer(p, bx + dx * reach / len - 15, b.y + dy * reach / len - 2,
-                                      paddleStats(w.setup.paddle[me]).speed) |
+    return static_cast<uint8_t>(heldSteer(w, me, bx + dx * reach / len - 15, b.y + dy * reach / len - 2, gap) |
                                 action::grab);
 }
 
 // The ways a plan goes on after its first keys.
-enum class Then : uint8_t { Chase, Guard };
+enum Then : uint8_t { ThenChase, ThenGuard };
+// First keys that are the way it goes on, from the start.
+constexpr uint8_t followAtOnce = 0xFF;
 
-// Plays a plan in a copy: `first` for `hold` frames, then the simple way to
-// the ball or the guard, until a goal, a catch or the horizon.
-int planValue(ComputerPlayer& c, const MatchWorld& est, uint8_t first, int hold, int horizon,
-              Then then = Then::Chase) {
-    MatchWorld copy = thinkingCopy(c, est);
+uint8_t follow(int me, const MatchWorld& w, Then then, int gap) {
+    return then == ThenChase ? chase(me, w, gap) : guard(me, w, gap);
+}
+
+// Plays a plan in a copy: `first` held until the next change, then the
+// simple way to the ball or the guard, until a goal, a catch or the horizon.
+int planValue(ComputerPlayer& c, const MatchWorld& from, uint8_t first, Then then) {
+    const Traits t = traitsOf(c);
+    MatchWorld copy = thinkingCopy(c, from);
     const int me = c.player;
-    for (int f = 0; f < horizon; ++f) {
-        const uint8_t after = then == Then::Chase ? chase(me, copy) : guard(me, copy);
-        const FrameReport r = simulate(copy, me, f < hold ? first : after);
+    int caughtAt = -1;
+    uint8_t keys = first;
+    for (int f = 0; f < t.horizon; ++f) {
+        // After the first keys, the plan changes its keys as seldom as the player does.
+        if ((f >= t.gap || first == followAtOnce) && f % t.gap == 0) keys = follow(me, copy, then, t.gap);
+        const FrameReport r = simulate(c, copy, keys);
         bool against = false;
         if (goalFor(r, me, against)) return against ? -100000 + 50 * f : 100000 - 50 * f;
         if (r.result != FrameResult::Play) break;
-        if (holdsBall(copy.state, me)) return 20000 - 20 * f + positionValue(me, copy);
-        if (holdsBall(copy.state, 3 - me)) return -20000 + 20 * f + positionValue(me, copy);
+        if (outOfReach(me, copy)) return -30000 + positionValue(me, copy);
+        // A catch counts, from when it was made, if it lasts past the first
+        // keys: held on, they may run the paddle back off the ball.
+        if (!holdsBall(copy.state, me)) caughtAt = -1;
+        else if (caughtAt < 0) caughtAt = f;
+        if (f + 1 < t.gap) continue;
+        if (caughtAt >= 0) return 20000 - 40 * caughtAt + positionValue(me, copy);
+        if (holdsBall(copy.state, 3 - me)) return -20000 + 40 * f + positionValue(me, copy);
     }
     return positionValue(me, copy);
 }
 
-// Not carrying: of a few plans (each way with or without the catch held,
-// for a moment, and then after the ball), the one that plays out best.
-uint8_t playBall(ComputerPlayer& c, const MatchWorld& est) {
-    const LevelTraits& t = traitsOf(c);
+// Follows a shot in a copy: carried on in `direction` for `steps` frames,
+// then let go. A goal for the computer scores highest, the sooner the
+// better; one against, lowest; a catch by the other side is a lost shot;
+// otherwise how far the ball got toward the other goal and how near its
+// mouth, and never a ball left out of reach.
+int shotValue(ComputerPlayer& c, const MatchWorld& from, uint8_t direction, int steps) {
+    const Traits t = traitsOf(c);
+    MatchWorld copy = thinkingCopy(c, from);
     const int me = c.player;
-    uint8_t bestFirst = chase(me, est);
-    int best = planValue(c, est, bestFirst, 0, t.horizon);
-    if (const int v = planValue(c, est, 0, 0, t.horizon, Then::Guard); v > best) {
-        best = v;
-        bestFirst = guard(me, est);
+    for (int f = 0; f < steps + t.horizon; ++f) {
+        const uint8_t keys = f < steps ? static_cast<uint8_t>(direction | action::grab) : f == steps ? direction : 0;
+        const FrameReport r = simulate(c, copy, keys);
+        bool against = false;
+        if (goalFor(r, me, against)) return against ? -100000 : 100000 - 50 * f;
+        if (r.result != FrameResult::Play) break;
+        if (copy.state.paddle[3 - me].carrying) return -50000;
+        if (outOfReach(me, copy)) return -40000;
     }
-    for (int sx = -1; sx <= 1; ++sx)
-        for (int sy = -1; sy <= 1; ++sy)
-            for (uint8_t grab : {uint8_t{0}, action::grab}) {
-                const uint8_t first = static_cast<uint8_t>(directionBits(sx, sy) | grab);
-                const int v = planValue(c, est, first, t.planHold, t.horizon);
-                if (v > best) {
-                    best = v;
-                    bestFirst = first;
-                }
-            }
-    return bestFirst;
+    const BallState& b = copy.state.ball;
+    const int progress = forward(me) * (b.y - 200);
+    return progress - std::abs(b.x + b.width / 2 - 160) / 2 + (nearOutOfReach(me, copy) ? -600 : 0);
 }
 
-uint8_t decide(ComputerPlayer& c, const MatchWorld& world) {
-    const MatchWorld est = estimateNow(c, world);
-    if (holdsBall(world.state, c.player)) return whileCarrying(c, est);
-    return playBall(c, est);
+// The plans weighed for a change: carrying, each way to shoot now or after
+// one more stretch of carrying; otherwise each way (or none) with the catch
+// held or not, then after the ball or on guard.
+void listPlans(ComputerPlayer& c) {
+    c.planCount = c.planDone = 0;
+    const Traits t = traitsOf(c);
+    // After a kick-off it first collects the ball rather than knock it on.
+    const bool collecting = c.sinceKickOff < t.collectFor;
+    for (int sx = -1; sx <= 1; ++sx)
+        for (int sy = -1; sy <= 1; ++sy) {
+            const uint8_t way = directionBits(sx, sy);
+            if (c.carrying) {
+                for (int steps : {0, t.gap}) {
+                    if (steps > 0 && way == 0) continue;
+                    c.planKeys[c.planCount] = way;
+                    c.planSteps[c.planCount] = static_cast<uint8_t>(steps);
+                    ++c.planCount;
+                }
+                continue;
+            }
+            for (uint8_t grab : {uint8_t{0}, action::grab, followAtOnce})
+                for (Then then : {ThenChase, ThenGuard}) {
+                    if (grab == followAtOnce && (sx != 0 || sy != 0)) continue;
+                    if (grab == 0 && (then == ThenGuard || collecting)) continue;
+                    if (then == ThenGuard && c.strength < 1.5) continue;
+                    c.planKeys[c.planCount] = grab == followAtOnce ? grab : static_cast<uint8_t>(way | grab);
+                    c.planThen[c.planCount] = then;
+                    ++c.planCount;
+                }
+        }
+}
+
+void weighPlans(ComputerPlayer& c, int count) {
+    for (; count > 0 && c.planDone < c.planCount; --count, ++c.planDone) {
+        const int k = c.planDone;
+        const int v = c.carrying ? shotValue(c, c.guess, c.planKeys[k], c.planSteps[k])
+                                 : planValue(c, c.guess, c.planKeys[k], static_cast<Then>(c.planThen[k]));
+        c.planValue[k] = v + noise(c.random, traitsOf(c).valueNoise);
+    }
+}
+
+int bestPlan(const ComputerPlayer& c, bool shotsOnly) {
+    int best = -1;
+    for (int k = 0; k < c.planCount; ++k) {
+        if (shotsOnly && c.planSteps[k] > 0) continue;
+        if (best < 0 || c.planValue[k] > c.planValue[best]) best = k;
+    }
+    return best;
+}
+
+// A shot that goes off wide: the way turned a step to one side.
+uint8_t wide(ComputerPlayer& c, uint8_t way) {
+    const uint8_t along = way & (action::up | action::down);
+    const uint8_t sideways = randomBelow(c.random, 2) ? action::left : action::right;
+    return static_cast<uint8_t>(along | sideways);
+}
+
+// Carrying: shoot when a shot scores, or carry on toward a place in front
+// of the goal from which one will, with the other paddle kept away; shoot
+// the best way when it comes close, and after a while whatever the aim.
+uint8_t whileCarrying(ComputerPlayer& c) {
+    const Traits t = traitsOf(c);
+    const int me = c.player;
+    const MatchWorld& w = c.guess;
+    const PaddleState& p = w.state.paddle[me];
+    const PaddleState& other = w.state.paddle[3 - me];
+    const int best = bestPlan(c, false);
+    const int shot = bestPlan(c, true);
+    auto shoot = [&](int k) {
+        const uint8_t way = c.planKeys[k];
+        return static_cast<int>(randomBelow(c.random, 1000)) < t.missWide ? wide(c, way) : way;
+    };
+    const bool pressed = std::abs(other.x - p.x) < 44 && std::abs(other.y - p.y) < 44;
+    // With room it carries on a while, as a person does, before it shoots.
+    const bool room = !pressed && c.carried < t.minCarry;
+    if (c.planValue[shot] > 50000 && c.planSteps[best] == 0 && !room) return shoot(shot);
+    if (c.planValue[best] > 50000 && !room) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
+    if (pressed || c.carried > t.maxCarry) return shoot(shot);
+    if (c.carried <= t.gap) c.aimX = static_cast<int16_t>((other.x + 15 < 160 ? 178 : 112) + noise(c.random, t.aimNoise));
+    const int ty = me == 1 ? 250 : 150;
+    const int carrySpeed = paddleStats(w.setup.paddle[me]).carrySpeed;
+    return static_cast<uint8_t>(steer(p, c.aimX - 15, ty, carrySpeed) | action::grab);
+}
+
+uint8_t decision(ComputerPlayer& c) {
+    weighPlans(c, computerMaxPlans);
+    if (c.carrying) return whileCarrying(c);
+    const int best = bestPlan(c, false);
+    if (c.planKeys[best] == followAtOnce) return follow(c.player, c.guess, static_cast<Then>(c.planThen[best]), traitsOf(c).gap);
+    return c.planKeys[best];
+}
+
+// SOPIVA moves along the scale by what it saw: down while it leads (by
+// 0.08 of a level a second for each goal, up to three), up while it trails
+// (0.2), and a little by which half the play is in, a small step each frame
+// so that no change shows.
+void adapt(ComputerPlayer& c, const MatchState& seen) {
+    const int me = c.player;
+    c.lead = seen.score[me] - seen.score[3 - me];
+    const double pressure = forward(me) * (seen.ball.y - 200) > 0 ? 1 : -1;
+    const int lead = std::clamp(c.lead, -3, 3);
+    const double perSecond = (lead > 0 ? -0.08 : -0.2) * lead - 0.02 * pressure;
+    c.strength = std::clamp(c.strength + perSecond / 60, 0.0, 3.0);
 }
 
 }  // namespace
@@ -294,36 +404,47 @@ void computerBegin(ComputerPlayer& c, int player, ComputerLevel level, uint32_t 
     c = ComputerPlayer{};
     c.player = static_cast<uint8_t>(player);
     c.level = level;
+    c.strength = level == ComputerLevel::Suitable ? 2.0 : static_cast<double>(level);
     seedRandom(c.random, seed);
 }
 
+int computerDelay(const ComputerPlayer& c) { return traitsOf(c).delay; }
+
 uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
-    const LevelTraits& t = traitsOf(c);
-    c.seen[c.frame % computerMaxDelay] = world;
-    if (holdsBall(world.state, c.player)) {
-        ++c.carried;
-    } else if (c.carried > 0) {
-        // The ball has left the paddle: think again at once.
-        c.carried = 0;
-        c.releaseIn = -1;
-        c.thinkIn = 0;
-    }
-    if (c.releaseIn > 0) {
-        // A shot decided: carry on until the moment comes, then let go.
-        c.held = static_cast<uint8_t>(c.releaseDirection | action::grab);
-        --c.releaseIn;
-    } else if (c.releaseIn == 0) {
-        c.held = c.releaseDirection;
-        c.releaseIn = -1;
-        c.thinkIn = t.thinkEvery;
-    } else {
-        if (c.thinkIn <= 0) {
-            c.held = decide(c, world);
-            c.thinkIn = t.thinkEvery;
+    const uint32_t now = c.frame;
+    c.seen[now % computerMemory] = world.state;
+    if (now == 0) c.setup = world.setup;
+    const Traits t = traitsOf(c);
+    if (now >= static_cast<uint32_t>(t.delay)) {
+        // What the screen showed `delay` frames ago: all it goes by.
+        const MatchState& seen = c.seen[(now - static_cast<uint32_t>(t.delay)) % computerMemory];
+        if (c.level == ComputerLevel::Suitable) adapt(c, seen);
+        if (holdsBall(seen, c.player)) ++c.carried;
+        else c.carried = 0;
+        ++c.sinceKickOff;
+        if (c.goalSeen && !seen.goalScored) c.sinceKickOff = 0;
+        c.goalSeen = seen.goalScored != 0;
+        const PaddleState& other = seen.paddle[3 - c.player];
+        c.otherStill = other.vx == 0 && other.vy == 0 ? c.otherStill + 1 : 0;
+        if (c.changeAt < now) c.changeAt = now + static_cast<uint32_t>(thinkFrames(t));
+        if (!c.thinking && c.changeAt - now <= static_cast<uint32_t>(thinkFrames(t))) {
+            // Begin to think out the next change, a few frames ahead of it.
+            c.guess = guessAt(c, t.delay, now, c.changeAt);
+            c.carrying = holdsBall(c.guess.state, c.player);
+            listPlans(c);
+            c.thinking = true;
         }
-        --c.thinkIn;
+        if (c.thinking) {
+            const int left = static_cast<int>(c.changeAt - now) + 1;
+            weighPlans(c, (c.planCount - c.planDone + left - 1) / left);
+            if (now == c.changeAt) {
+                c.held = decision(c);
+                c.thinking = false;
+                c.changeAt = now + static_cast<uint32_t>(t.gap);
+            }
+        }
     }
-    c.did[c.frame % computerMaxDelay] = c.held;
+    c.did[now % computerMemory] = c.held;
     ++c.frame;
     return c.held;
 }
@@ -354,6 +475,7 @@ const char* computerLevelName(ComputerLevel level) {
         case ComputerLevel::Easy: return "HELPPO";
         case ComputerLevel::Normal: return "NORMAALI";
         case ComputerLevel::Hard: return "VAIKEA";
+        case ComputerLevel::Suitable: return "SOPIVA";
     }
     return "";
 }

@@ -17,6 +17,7 @@ constexpr std::pair<const char*, Controller> controllerNames[] = {
     {"kone:helppo", Controller::Easy},
     {"kone:normaali", Controller::Normal},
     {"kone:vaikea", Controller::Hard},
+    {"kone:sopiva", Controller::Suitable},
 };
 
 }  // namespace

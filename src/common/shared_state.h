@@ -20,12 +20,13 @@ extern uint8_t chosenArena;      // 1 to 4
 extern uint8_t chosenPaddle[3];  // chosenPaddle[1], chosenPaddle[2]: 1 to 16
 
 // Who plays each side: a person at the keys, or the computer at a level.
-enum class Controller : uint8_t { Person = 0, Easy = 1, Normal = 2, Hard = 3 };
+enum class Controller : uint8_t { Person = 0, Easy = 1, Normal = 2, Hard = 3, Suitable = 4 };
 // playerController[1], playerController[2]: set on the extras screen or the
 // command line, kept for the whole run.
 extern Controller playerController[3];
 // A controller's name on the command line and in the settings file:
-// "ihminen", "kone:helppo", "kone:normaali" or "kone:vaikea"; and back,
+// "ihminen", "kone:helppo", "kone:normaali", "kone:vaikea" or "kone:sopiva";
+// and back,
 // false for a name that is none of them.
 const char* controllerName(Controller controller);
 bool controllerNamed(std::string_view name, Controller& controller);

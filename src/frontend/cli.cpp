@@ -28,7 +28,8 @@ bool parseClock(const std::string& text, uint32_t& ms) {
     return true;
 }
 
-// "ihminen", "kone:helppo", "kone:normaali" or "kone:vaikea", in any case.
+// "ihminen", "kone:helppo", "kone:normaali", "kone:vaikea" or "kone:sopiva", in any
+// case.
 bool parseController(std::string text, Controller& controller) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return controllerNamed(text, controller);
@@ -149,10 +150,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             }
             out.replayPath = value;
         } else if (option == "--player1" || option == "--player2") {
-            if (!takeValue("ihminen, kone:helppo, kone:normaali or kone:vaikea")) return false;
+            if (!takeValue("ihminen, kone:helppo, kone:normaali, kone:vaikea or kone:sopiva")) return false;
             const int player = option == "--player1" ? 1 : 2;
             if (!parseController(value, out.controller[player])) {
-                error = option + " needs ihminen, kone:helppo, kone:normaali or kone:vaikea, not '" + value + "'";
+                error = option + " needs ihminen, kone:helppo, kone:normaali, kone:vaikea or kone:sopiva, not '" + value + "'";
                 return false;
             }
             out.controllerGiven[player] = true;
@@ -278,8 +279,9 @@ std::string usageText() {
            "Players:\n"
            "  --player1 WHO    who plays player 1 (top), and --player2 player 2 (bottom):\n"
            "  --player2 WHO    ihminen (a person, the default), or the computer at a\n"
-           "                   level: kone:helppo, kone:normaali or kone:vaikea. The\n"
-           "                   same choice is on the extras screen (F1 on the main menu).\n"
+           "                   level: kone:helppo, kone:normaali, kone:vaikea, or\n"
+           "                   kone:sopiva, which keeps the match close. The same\n"
+           "                   choice is on the extras screen (F1 on the main menu).\n"
            "\n"
            "Settings (kept in ~/.config/brummelikasto/settings.toml, or under\n"
            "$XDG_CONFIG_HOME; options given here win for the run and are not kept):\n"

@@ -39,7 +39,8 @@ Controller nextController(Controller c) {
         case Controller::Person: return Controller::Easy;
         case Controller::Easy: return Controller::Normal;
         case Controller::Normal: return Controller::Hard;
-        case Controller::Hard: return Controller::Person;
+        case Controller::Hard: return Controller::Suitable;
+        case Controller::Suitable: return Controller::Person;
     }
     return Controller::Person;
 }
@@ -58,6 +59,7 @@ std::string controllerText(Controller c) {
         case Controller::Easy: return "KONE: HELPPO";
         case Controller::Normal: return "KONE: NORMAALI";
         case Controller::Hard: return "KONE: VAIKEA";
+        case Controller::Suitable: return "KONE: SOPIVA";
     }
     return "";
 }

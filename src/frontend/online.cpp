@@ -2,7 +2,7 @@
 // player (natively on a UDP port, in the browser in a room of the signalling
 // service), the guest joins; both say hello and check that they run the same
 // game; both shop at once, the host chooses the arena, and the match runs by
-// rollback (match_loop.cpp). The host is player 1 (top), the guest player 2.
+// rollback (match/online_match.cpp). The host is player 1 (top), the guest player 2.
 #include "frontend/online.h"
 
 #include <algorithm>
@@ -30,27 +30,18 @@
 #include "assets/loading.h"
 #include "frontend/replay_view.h"
 #include "frontend/screens.h"
+#include "match/match_input.h"
 #include "match/match_loop.h"
+#include "match/online_match.h"
 #include "rules/tables.h"
 #include "net/protocol.h"
+#include "net/peer.h"
 #include "net/rollback.h"
-#include "platform/net_link.h"
+#include "net/link.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace {
-
-// What the other side has said so far, before the match.
-struct Peer {
-    bool hello = false;
-    NetHello helloMessage;
-    bool refused = false;
-    NetRefusal refusal{};
-    uint8_t paddle = 0;
-    uint8_t arena = 0;
-    bool left = false;
-    bool lost = false;
-};
 
 struct OnlineStart {
     bool pending = false;
@@ -61,52 +52,18 @@ struct OnlineStart {
     bool startApart = false;
 };
 
-Peer peer;
 OnlineStart start;
 
 // --- The link before the match ---
 
-// What this side has said before the match, repeated (match_loop.h).
-OnlineSaid said;
+// The other side: what each has said, and the link (net/peer.h).
+Peer peer;
 
-void send(const NetMessage& message) {
-    uint8_t bytes[128];
-    const std::size_t n = encodeNetMessage(message, bytes, sizeof bytes);
-    if (n == 0) return;
-    linkSend(LinkChannel::Messages, bytes, n);
-    if (message.kind != NetMessageKind::Leave) onlineSaidKeep(said, bytes, n);
-}
+void send(const NetMessage& message) { peerSay(peer, message); }
 
-// Takes in the other side's messages, on either channel; frame packets
-// before the match are left alone (they come again until acknowledged).
-void pump() {
-    linkService();
-    onlineSaidRepeat(said);
-    uint8_t buffer[linkMaxDatagram];
-    LinkChannel channel;
-    int n;
-    while ((n = linkReceive(channel, buffer, sizeof buffer)) >= 0) {
-        NetMessage m;
-        if (!decodeNetMessage(buffer, static_cast<std::size_t>(n), m)) continue;
-        switch (m.kind) {
-            case NetMessageKind::Hello:
-                peer.hello = true;
-                peer.helloMessage = m.hello;
-                break;
-            case NetMessageKind::Refuse:
-                peer.refused = true;
-                peer.refusal = m.refusal;
-                break;
-            case NetMessageKind::Shop: peer.paddle = m.paddle; break;
-            case NetMessageKind::Arena: peer.arena = m.arena; break;
-            case NetMessageKind::Leave: peer.left = true; break;
-            case NetMessageKind::Resume: break;
-        }
-    }
-    if (linkState() == LinkState::Lost || linkState() == LinkState::Failed) peer.lost = true;
-}
+void pump() { peerPump(peer, platformElapsedMs()); }
 
-bool gone() { return peer.left || peer.lost || peer.refused; }
+bool gone() { return peerGone(peer); }
 
 // A pass of a screen before the match: false once the other side is gone.
 bool pass() {
@@ -164,30 +121,71 @@ std::string_view refusalText(NetRefusal r) {
     return "YHTEYS EPÄONNISTUI."_cp437;
 }
 
-// The link could not be made. In the browser the players meet through the
-// signalling service, which a page played offline cannot reach: it says so.
+// What the player is told of each kind of failure: the first line, and one
+// or two more. In the browser the players meet through the signalling
+// service, which a page played offline cannot reach.
+struct FailureText {
+    LinkFailure failure;
+    std::string_view line1;
+    std::string_view line2;
+    std::string_view line3;
+};
+
+constexpr FailureText failureTexts[] = {
+    {LinkFailure::Unreachable, "PALVELIMEEN EI SAADA YHTEYTTÄ."_cp437,
+     "VERKKOPELI TARVITSEE VERKKOYHTEYDEN."_cp437, ""},
+    {LinkFailure::UnknownRoom, "HUONETTA EI LÖYDY."_cp437, "KOODI ON VÄÄRÄ TAI VANHENTUNUT."_cp437, ""},
+    {LinkFailure::RoomFull, "HUONEESSA ON JO TOINEN PELAAJA."_cp437, "PYYDÄ ISÄNNÄLTÄ UUSI KOODI."_cp437, ""},
+    {LinkFailure::NoPath, "PELAAJAT EIVÄT TAVOITA TOISIAAN."_cp437, "SUORA YHTEYS EI ONNISTU:"_cp437,
+     "TARVITAAN TURN-PALVELIN."_cp437},
+    {LinkFailure::OtherLeft, "TOINEN PELAAJA LÄHTI."_cp437, "", ""},
+    {LinkFailure::Busy, "PALVELIN ON KIIREINEN."_cp437, "YRITÄ HETKEN PÄÄSTÄ UUDELLEEN."_cp437, ""},
+    {LinkFailure::Expired, "HUONE VANHENTUI."_cp437, "KUKAAN EI LIITTYNYT AJOISSA."_cp437, ""},
+};
+
+// A message box over the online title picture, without what stood before.
+void tellOverTitle(std::string_view line1, std::string_view line2 = "", std::string_view line3 = "") {
+    drawTitleScreen();
+    tellAndWait(line1, line2, line3);
+}
+
+// The link could not be made.
 void tellConnectionFailed() {
+    const LinkFailure failure = linkFailure();
+    for (const FailureText& t : failureTexts)
+        if (t.failure == failure) return tellOverTitle(t.line1, t.line2, t.line3);
     if (linkUsesRooms())
-        tellAndWait("YHTEYS EPÄONNISTUI."_cp437, "VERKKOPELI TARVITSEE VERKKOYHTEYDEN."_cp437);
+        tellOverTitle("YHTEYS EPÄONNISTUI."_cp437, "VERKKOPELI TARVITSEE VERKKOYHTEYDEN."_cp437);
     else
-        tellAndWait("YHTEYS EPÄONNISTUI."_cp437);
+        tellOverTitle("YHTEYS EPÄONNISTUI."_cp437);
+}
+
+// A link that was open is lost: the second line says how, when known.
+void tellLinkLost() {
+    const LinkFailure failure = linkFailure();
+    if (failure == LinkFailure::OtherLeft)
+        tellOverTitle("YHTEYS KATKESI"_cp437, "TOINEN PELAAJA SULKI PELIN."_cp437);
+    else if (failure == LinkFailure::Silent)
+        tellOverTitle("YHTEYS KATKESI"_cp437, "TOINEN PELAAJA EI VASTAA."_cp437);
+    else
+        tellOverTitle("YHTEYS KATKESI"_cp437);
 }
 
 // Why the online game ended before or after the match, on the screen.
 void tellWhyGone() {
     static constexpr const char* reasons[] = {"", "another protocol version", "other rules or data files",
                                               "another frame rate", "the host is playing"};
-    const int reason = static_cast<int>(peer.refusal);
-    logError(peer.refused ? std::string("online: the two games do not fit together: ") +
+    const int reason = static_cast<int>(peer.heard.refusal);
+    logError(peer.heard.refused ? std::string("online: the two games do not fit together: ") +
                                 (reason >= 1 && reason <= 4 ? reasons[reason] : "")
-             : peer.left  ? "online: the other side left"
+             : peer.heard.left  ? "online: the other side left"
                           : "online: the connection was lost (" + linkError() + ")");
-    if (peer.refused)
-        tellAndWait("PELI EI ONNISTU:"_cp437, refusalText(peer.refusal));
-    else if (peer.left)
-        tellAndWait("TOINEN PELAAJA LÄHTI."_cp437);
+    if (peer.heard.refused)
+        tellOverTitle("PELI EI ONNISTU:"_cp437, refusalText(peer.heard.refusal));
+    else if (peer.heard.left)
+        tellOverTitle("TOINEN PELAAJA LÄHTI."_cp437);
     else
-        tellAndWait("YHTEYS KATKESI"_cp437);
+        tellLinkLost();
 }
 
 // Until the link is open: the host waits for a player, the guest for the
@@ -289,7 +287,7 @@ bool shakeHands(const NetHello& own, bool hosting) {
     hello.hello = own;
     send(hello);
     const uint64_t since = platformElapsedMs();
-    while (!peer.hello) {
+    while (!peer.heard.hello) {
         pump();
         if (gone()) return false;
         // The link itself tells a silent side; this only ends a wait for a
@@ -300,7 +298,7 @@ bool shakeHands(const NetHello& own, bool hosting) {
         }
         platformPoll();
     }
-    const NetHello& other = peer.helloMessage;
+    const NetHello& other = peer.heard.helloMessage;
     NetRefusal refusal{};
     if (other.version != netProtocolVersion)
         refusal = NetRefusal::Version;
@@ -315,8 +313,8 @@ bool shakeHands(const NetHello& own, bool hosting) {
     no.kind = NetMessageKind::Refuse;
     no.refusal = refusal;
     send(no);
-    peer.refused = true;
-    peer.refusal = refusal;
+    peer.heard.refused = true;
+    peer.heard.refusal = refusal;
     return false;
 }
 
@@ -381,14 +379,14 @@ void noteFigures(const OnlineMatch& m) {
     logNote(line);
 }
 
-bool peerChosePaddle() { return peer.paddle != 0; }
-bool peerChoseArena() { return peer.arena != 0; }
+bool peerChosePaddle() { return peer.heard.paddle != 0; }
+bool peerChoseArena() { return peer.heard.arena != 0; }
 
 // Both shop, the host chooses the arena, the match, and how it ended.
 void playOnlineMatch(bool hosting, const NetHello& own) {
     const int local = hosting ? 1 : 2;
     const int other = 3 - local;
-    const NetHello& theirs = peer.helloMessage;
+    const NetHello& theirs = peer.heard.helloMessage;
     const NetHello& hostHello = hosting ? own : theirs;
     playerName[other] = std::string(theirs.name, theirs.nameLength);
     options = hostHello.options;
@@ -400,8 +398,8 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
     shop.paddle = chosenPaddle[local];
     send(shop);
     if (!waitOnScreen("ODOTETAAN TOISTA PELAAJAA..."_cp437, "", peerChosePaddle)) return tellWhyGone();
-    chosenPaddle[other] = peer.paddle;
-    showAWhile(playerName[other] + " VALITSI", paddleName(peer.paddle), 1500);
+    chosenPaddle[other] = peer.heard.paddle;
+    showAWhile(playerName[other] + " VALITSI", paddleName(peer.heard.paddle), 1500);
 
     fadeToBlack();
     if (hosting) {
@@ -413,7 +411,7 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
     } else {
         drawTitleScreen();
         if (!waitOnScreen(playerName[other] + " VALITSEE AREENAA...", "", peerChoseArena)) return tellWhyGone();
-        chosenArena = peer.arena;
+        chosenArena = peer.heard.arena;
     }
     for (int p = 1; p <= 2; ++p) loadPaddleSpriteOrStopLater(p, chosenPaddle[p]);
     fadeToBlack();
@@ -426,7 +424,7 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
     match.setup.seed = hostHello.seed;
     match.setup.fps = hostHello.fps;
     match.startApart = start.startApart;
-    match.said = said;
+    match.peer = &peer;
     const MatchOutcome outcome = runOnlineMatch(match);
     noteFigures(match);
     switch (match.end) {
@@ -441,9 +439,8 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
             tellAndWait("TOINEN PELAAJA LÄHTI PELISTÄ."_cp437);
             break;
         case OnlineEnd::Lost:
-            logError("online: the connection was lost");
-            drawTitleScreen();
-            tellAndWait("YHTEYS KATKESI"_cp437);
+            logError("online: the connection was lost (" + linkError() + ")");
+            tellLinkLost();
             break;
         case OnlineEnd::Desync:
             saveDesyncReport(match, hosting);
@@ -564,22 +561,14 @@ bool enterAddress(std::string_view heading, std::string& text) {
 
 }  // namespace
 
-std::string defaultReplayFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return std::string(data) + "/brummelikasto/replays";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/brummelikasto/replays";
-    return "";
-}
-
 void playOnline(bool hosting, int port, const std::string& where) {
-    peer = Peer{};
-    said = OnlineSaid{};
+    peerBegin(peer);
     std::string error;
     port = portSetting(port);
     const bool opened = hosting ? linkHost(static_cast<uint16_t>(port), linkSettings(), error)
                                 : linkJoin(where, linkSettings(), error);
     if (!opened) {
         logError("online: " + error);
-        drawTitleScreen();
         tellConnectionFailed();
         fadeToBlack();
         return;

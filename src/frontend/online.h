@@ -17,5 +17,3 @@ void runPendingOnline();
 // For tests (--test-desync): this side's match world starts apart from the
 // other's in a byte the rules never read, so that the checksums differ.
 void setOnlineStartApart(bool apart);
-// $XDG_DATA_HOME/brummelikasto/replays or ~/.local/share/brummelikasto/replays.
-std::string defaultReplayFolder();

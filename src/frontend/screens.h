@@ -34,7 +34,7 @@ void runFinalScore();
 void runExtrasScreen();
 // Player 1's or 2's keys, chosen one by one.
 void runKeysScreen(int player);
-// "IHMINEN", "KONE: HELPPO", "KONE: NORMAALI" or "KONE: VAIKEA".
+// "IHMINEN", "KONE: HELPPO", "KONE: NORMAALI", "KONE: VAIKEA" or "KONE: SOPIVA".
 std::string controllerText(Controller controller);
 
 // The main menu's line at its foot: the key to the extras screen and what

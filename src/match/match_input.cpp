@@ -1,5 +1,7 @@
 #include "match/match_input.h"
 
+#include <cstdlib>
+
 #include "input/keyboard.h"
 #include "platform/platform.h"
 
@@ -157,4 +159,10 @@ std::string recorderEnd(Recorder& recorder, MatchOutcome outcome, const MatchSta
     error = recorder.error;
     r = Replay{};
     return path;
+}
+
+std::string defaultReplayFolder() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return std::string(data) + "/brummelikasto/replays";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/brummelikasto/replays";
+    return "";
 }

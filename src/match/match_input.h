@@ -71,3 +71,7 @@ void recorderFlush(Recorder& recorder);
 // The match is over: the file is finished. Returns its path, or an empty
 // string with the reason in error (the frames written before stay in it).
 std::string recorderEnd(Recorder& recorder, MatchOutcome outcome, const MatchState& state, std::string& error);
+// The game's own folder of replays (online matches are recorded there when
+// no other folder is given): $XDG_DATA_HOME/brummelikasto/replays or
+// ~/.local/share/brummelikasto/replays; empty when neither is set.
+std::string defaultReplayFolder();

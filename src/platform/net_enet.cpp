@@ -1,4 +1,4 @@
-// The native link (net_link.h) over ENet. ENet rather than bare UDP: on one
+// The native link (net/link.h) over ENet. ENet rather than bare UDP: on one
 // socket it gives the connection handshake, the time-outs of a silent peer,
 // and reliable ordered messages beside unreliable unordered datagrams, which
 // is all the link needs and what we would otherwise write ourselves.
@@ -6,7 +6,7 @@
 // One link per program: the state below is the whole of it. The link runs on
 // the real clock (ENet's own), also when the game runs headless on virtual
 // time.
-#include "platform/net_link.h"
+#include "net/link.h"
 
 #include <enet/enet.h>
 #include <enet/time.h>
@@ -367,6 +367,8 @@ void linkService() {
 LinkState linkState() { return theLink.state; }
 
 std::string linkError() { return theLink.error; }
+
+LinkFailure linkFailure() { return LinkFailure::None; }
 
 std::string linkRoomCode() { return {}; }
 

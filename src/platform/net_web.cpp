@@ -1,4 +1,4 @@
-// The link of an online match in the browser (net_link.h): WebRTC data
+// The link of an online match in the browser (net/link.h): WebRTC data
 // channels opened through the signalling service, all of it in the page's
 // web/net.js (window.brummelikastoNet). These calls only ask the page and
 // copy what it hands over; none of them sleeps, so none of them can be
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/net_link.h"
+#include "net/link.h"
 
 namespace {
 
@@ -89,6 +89,11 @@ EM_JS(int, webNetReceive, (uint8_t* buffer, int capacity, int* channel), {
     return data.length;
 });
 
+EM_JS(int, webNetFailure, (), {
+    var net = window.brummelikastoNet;
+    return net && net.failure ? net.failure() | 0 : 0;
+});
+
 EM_JS(int, webNetRoundTrip, (), {
     var net = window.brummelikastoNet;
     return net ? Math.max(0, Math.min(net.rtt() | 0, 600000)) : 0;
@@ -149,6 +154,12 @@ LinkState linkState() {
 }
 
 std::string linkError() { return pageText(0); }
+
+LinkFailure linkFailure() {
+    const int failure = webNetFailure();
+    if (failure < 0 || failure > static_cast<int>(LinkFailure::Expired)) return LinkFailure::None;
+    return static_cast<LinkFailure>(failure);
+}
 
 bool linkUsesRooms() { return true; }
 

@@ -2,7 +2,8 @@
 // the computer there, the computer taking its paddle in the shop as "KONE"
 // after a visible pause, and scoring in the match against a player who does
 // nothing; the recorded match plays back as recorded with no computer
-// running. The same choice from the command line, for player 1.
+// running. The same choice from the command line, for player 1; and the
+// fourth choice, SOPIVA, from the command line on the extras screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -230,6 +231,22 @@ TEST(Computer, APersonAgainstItSeesTheOwnPaddleMarkedAtTheFirstKickOff) {
         EXPECT_FALSE(youWithin(on, differences(on, off))) << "only for a moment";
     }
     std::filesystem::remove_all(dir);
+}
+
+// The level that keeps the match close, chosen on the command line, shows
+// on the extras screen as the fourth choice.
+TEST(Computer, TheSuitableLevelFromTheCommandLineShowsOnTheExtrasScreen) {
+    Script s = toMainMenu();
+    s.press(2000, "F1");
+    s.shot(3500, "extras.png");
+    s.quit(3700);
+    e2e::GameRun run = e2e::runScript(s, withArgs({"--player2", "kone:sopiva"}));
+    ASSERT_TRUE(run.exitedNormally) << run.describe();
+    const Shot extras = run.shot("extras.png");
+    ASSERT_TRUE(extras.ok);
+    const std::string value = "KONE: SOPIVA";
+    EXPECT_TRUE(e2e::textAt(extras, 245 - (e2e::measuredWidth(value) + 1) / 2, 82, value, 47) ||
+                e2e::textAt(extras, 245 - e2e::measuredWidth(value) / 2, 82, value, 47));
 }
 
 }  // namespace

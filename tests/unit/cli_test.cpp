@@ -50,7 +50,8 @@ TEST(CommandLine, OptionsAreRead) {
     const std::pair<const char*, Controller> players[] = {{"ihminen", Controller::Person},
                                                           {"kone:helppo", Controller::Easy},
                                                           {"KONE:NORMAALI", Controller::Normal},
-                                                          {"kone:vaikea", Controller::Hard}};
+                                                          {"kone:vaikea", Controller::Hard},
+                                                          {"Kone:Sopiva", Controller::Suitable}};
     for (const auto& [text, controller] : players) {
         ASSERT_TRUE(parseCommandLine({"--player2", text, "--player1=kone:helppo"}, cl, error)) << error;
         EXPECT_EQ(cl.controller[2], controller) << text;
@@ -112,7 +113,7 @@ TEST(CommandLine, BadArgumentsAreRejectedWithAReason) {
         {{"--script", "keys.txt"}, "--headless"},
         {{"--data"}, "--data"},
         {{"--headless=yes"}, "--headless"},
-        {{"--player2", "kone"}, "kone:helppo, kone:normaali or kone:vaikea"},
+        {{"--player2", "kone"}, "kone:helppo, kone:normaali, kone:vaikea or kone:sopiva"},
         {{"--player1", "kone:mahdoton"}, "ihminen"},
         {{"--player1"}, "--player1"},
         {{"--arrows=1"}, "--arrows"},

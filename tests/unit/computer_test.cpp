@@ -3,9 +3,11 @@
 // and what it decides does not depend on the match's coming random draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ai/computer.h"
+#include "ai/reference.h"
 #include "rules/match_state.h"
 
 namespace {
@@ -90,6 +92,98 @@ TEST(ComputerPlayer, TakesAPaddleByItsLevel) {
         EXPECT_LE(paddle, 16);
     }
     EXPECT_NE(computerPaddleChoice(ComputerLevel::Easy), computerPaddleChoice(ComputerLevel::Hard));
+}
+
+}  // namespace
+
+namespace {
+
+// Full matches between a level and a model of a person, with fixed seeds,
+// arenas and paddles, the level on each side in turn: the level's goals
+// minus the person's, summed.
+int goalDifference(ComputerLevel level, PersonKind kind, int matches) {
+    int difference = 0;
+    for (int k = 0; k < matches; ++k) {
+        const int side = 1 + k % 2;
+        MatchWorld w = programStartWorld();
+        w.setup.arena = static_cast<uint8_t>(1 + k % 4);
+        w.setup.paddle[1] = static_cast<uint8_t>(1 + (5 * k) % 16);
+        w.setup.paddle[2] = static_cast<uint8_t>(1 + (5 * k + 7) % 16);
+        ComputerPlayer computer;
+        computerBegin(computer, side, level, 1000u + static_cast<uint32_t>(k));
+        Person person;
+        personBegin(person, kind, 3 - side, 2000u + static_cast<uint32_t>(k));
+        startMatch(w, 3000u + static_cast<uint32_t>(k));
+        for (uint32_t frame = 0;; ++frame) {
+            FrameInput in;
+            in.second = static_cast<uint8_t>((frame / 60) % 60);
+            in.kickOffSeed = 4000u + frame;
+            in.actions[side] = computerActions(computer, w);
+            in.actions[3 - side] = personActions(person, w);
+            if (matchFrame(w, in).result == FrameResult::TimeUp) break;
+        }
+        difference += w.state.score[side] - w.state.score[3 - side];
+    }
+    return difference;
+}
+
+// The levels' strength against the models of people, with margins inside
+// what the tournament measures over hundreds of matches: VAIKEA beats the
+// good player (by 45 goals in these 8 matches; one that turns the wrong way
+// up the pitch in its judgement of play is level), and the casual player
+// beats HELPPO (by 87 in these 4).
+TEST(ComputerPlayer, ItsLevelsStandWhereTheyShouldAgainstModelsOfPeople) {
+    const int hard = goalDifference(ComputerLevel::Hard, PersonKind::Good, 8);
+    EXPECT_GE(hard, 20) << "VAIKEA against the good player, 8 matches";
+    const int easy = goalDifference(ComputerLevel::Easy, PersonKind::Casual, 4);
+    EXPECT_LE(easy, -2 * 4) << "HELPPO against the casual player, 4 matches";
+}
+
+// What the screen shows now reaches the computer only `delay` frames later:
+// one computer is shown a wrong world every frame, each put right in its
+// memory just before the delay lets it look there, and plays exactly as one
+// shown the right worlds all along. Its keys change no more often than
+// every 8 frames.
+TEST(ComputerPlayer, SeesTheMatchLateAndChangesItsKeysSeldom) {
+    for (ComputerLevel level : {ComputerLevel::Easy, ComputerLevel::Normal, ComputerLevel::Hard, ComputerLevel::Suitable}) {
+        SCOPED_TRACE(computerLevelName(level));
+        MatchWorld w = programStartWorld();
+        startMatch(w, 77);
+        static ComputerPlayer a, b;
+        computerBegin(a, 2, level, 9);
+        computerBegin(b, 2, level, 9);
+        Person other;
+        personBegin(other, PersonKind::Good, 1, 3);
+        std::vector<MatchWorld> shown;
+        int lastChange = -100;
+        uint8_t before = 0;
+        for (int frame = 0; frame < 1500; ++frame) {
+            shown.push_back(w);
+            for (int k = std::max(0, frame - computerMemory + 1); k <= frame - computerDelay(b); ++k)
+                b.seen[k % computerMemory] = shown[static_cast<std::size_t>(k)].state;
+            // In the wrong world the computer carries the ball somewhere else.
+            MatchWorld wrong = w;
+            PaddleState& p = wrong.state.paddle[2];
+            p.x = static_cast<int16_t>(20 + (frame * 37) % 250);
+            p.y = static_cast<int16_t>(60 + (frame * 53) % 280);
+            p.carrying = p.catchHeld = 1;
+            wrong.state.ball.x = static_cast<int16_t>(p.x + 15);
+            wrong.state.ball.y = static_cast<int16_t>(p.y - 5);
+            wrong.state.score[1] = static_cast<uint8_t>(frame % 7);
+            const uint8_t keys = computerActions(a, w);
+            ASSERT_EQ(computerActions(b, wrong), keys) << "frame " << frame;
+            if (keys != before) {
+                EXPECT_GE(frame - lastChange, 8) << "frame " << frame;
+                lastChange = frame;
+                before = keys;
+            }
+            FrameInput in;
+            in.second = static_cast<uint8_t>((frame / 60) % 60);
+            in.actions[1] = personActions(other, w);
+            in.actions[2] = keys;
+            matchFrame(w, in);
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The native online link (platform/net_link.h over ENet) between two
+// The native online link (net/link.h over ENet, platform/net_enet.cpp) between two
 // processes on this machine: the link is one per program, so a forked child
 // hosts and echoes while the test joins it on 127.0.0.1. Every wait has a
 // deadline, and every child is ended and reaped.
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net_link.h"
+#include "net/link.h"
 
 namespace {
 

@@ -133,7 +133,7 @@ clock = true
 referee = true
 paddles = true
 
-[players]  # names of up to 8 letters; ihminen, kone:helppo, kone:normaali or kone:vaikea
+[players]  # names of up to 8 letters; ihminen, kone:helppo, kone:normaali, kone:vaikea or kone:sopiva
 name1 = "PELAAJA1"
 name2 = "PELAAJA2"
 player1 = "ihminen"
@@ -274,7 +274,7 @@ TEST(SettingsFile, TheProblemsComeInLineOrderAndABrokenHeaderTakesItsLines) {
               "f: line 4: fps must be a whole number from 0 to 1000\n"
               "f: line 6: name1 must be a name in quotes of up to 8 letters A to Z, Å, Ä, Ö, digits or spaces\n"
               "f: line 7: name2 must be a name in quotes of up to 8 letters A to Z, Å, Ä, Ö, digits or spaces\n"
-              "f: line 8: player1 must be ihminen, kone:helppo, kone:normaali or kone:vaikea\n"
+              "f: line 8: player1 must be ihminen, kone:helppo, kone:normaali, kone:vaikea or kone:sopiva\n"
               "f: lines 9 to 11: a broken header \"[options\": the settings under it are skipped\n"
               "f: line 14: up must name a key, such as \"UP\", \"A\" or \"DIGIT1\"\n"
               "f: line 16: volume must be a whole number from 0 to 4\n"

@@ -1,4 +1,4 @@
-// Tries the online link (src/platform/net_link.h) between two programs: one
+// Tries the online link (src/net/link.h) between two programs: one
 // hosts, one joins, each sends the other numbered messages on the reliable
 // channel and numbered frames on the unreliable one, and checks what comes
 // back. Prints the counts and the round trip; exits 0 when every message
@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net_link.h"
+#include "net/link.h"
 
 namespace {
 

@@ -1,17 +1,27 @@
 // The computer player's measured strength: full matches between the levels
-// and two reference players, run at full speed without drawing, with fixed
+// and the reference players, run at full speed without drawing, with fixed
 // seeds, random arenas and paddles, each pairing from both sides.
 //
 //   tournament [--matches N] [--threads T] [--seed S] [A-B ...]
 //
-// Players: helppo, normaali, vaikea (the computer's levels), chaser, driver,
-// and idle, who never touches a key.
-// For each pairing A-B it prints the matches, A's mean goal difference with
-// a 95 % interval, A's wins, draws and losses, the goals per match, and the
-// share of frames in which the ball lay still.
+// Players: helppo, normaali, vaikea, sopiva (the computer's levels), casual
+// and good (the models of people), chaser, driver, and idle, who never
+// touches a key. N matches are played with A as player 1 and N with A as
+// player 2 (200 each unless told).
 //
-// The two reference players, the chaser and the driver, are described in
-// src/ai/reference.h.
+// For each pairing A-B it prints three rows, both sides together and A as
+// player 1 and as player 2: A's mean goal difference with a 95 % interval,
+// A's wins, draws and losses, the goals per match, the share of each side's
+// goals that came within 2 seconds of a kick-off, each side's key changes
+// per second (a frame whose five actions differ from the frame before), each
+// side's median carry in seconds, the share of frames with the ball lying
+// still, and the slowest single decision of a computer side, in thread CPU
+// time (one that seems slow is timed again from the same state, and the
+// faster time counts). Figures of the two sides are written A/B.
+//
+// The reference players are described in src/ai/reference.h.
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -28,15 +38,16 @@
 
 namespace {
 
-enum class Kind { Easy, Normal, Hard, Chaser, Driver, Idle };
+enum class Kind { Easy, Normal, Hard, Suitable, Casual, Good, Chaser, Driver, Idle };
 
 struct PlayerName {
     const char* name;
     Kind kind;
 };
 constexpr PlayerName playerNames[] = {
-    {"helppo", Kind::Easy}, {"normaali", Kind::Normal}, {"vaikea", Kind::Hard},
-    {"chaser", Kind::Chaser}, {"driver", Kind::Driver}, {"idle", Kind::Idle},
+    {"helppo", Kind::Easy},   {"normaali", Kind::Normal}, {"vaikea", Kind::Hard},
+    {"sopiva", Kind::Suitable}, {"casual", Kind::Casual}, {"good", Kind::Good},
+    {"chaser", Kind::Chaser}, {"driver", Kind::Driver},   {"idle", Kind::Idle},
 };
 
 const char* nameOf(Kind kind) {
@@ -59,28 +70,65 @@ struct Side {
     int player;
     ComputerPlayer computer;
     Chaser chaser;
+    Person person;
 };
 
-uint8_t actionsOf(Side& side, const MatchWorld& w) {
-    if (side.kind == Kind::Idle) return 0;
-    if (side.kind == Kind::Chaser) return chaserActions(side.chaser, w, side.player);
-    if (side.kind == Kind::Driver) return driverActions(w, side.player);
-    return computerActions(side.computer, w);
+long threadNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000000000L + t.tv_nsec;
+}
+
+uint8_t actionsOf(Side& side, const MatchWorld& w, long& slowest) {
+    switch (side.kind) {
+        case Kind::Idle: return 0;
+        case Kind::Chaser: return chaserActions(side.chaser, w, side.player);
+        case Kind::Driver: return driverActions(w, side.player);
+        case Kind::Casual:
+        case Kind::Good: return personActions(side.person, w);
+        default: break;
+    }
+    // A decision that seems slow is timed again from the same state: the
+    // same work, so a second slow time is the computer's own, while a fast
+    // one shows that the machine took the time (an interrupt, a page fault).
+    const ComputerPlayer before = side.computer;
+    long start = threadNanoseconds();
+    const uint8_t actions = computerActions(side.computer, w);
+    long took = threadNanoseconds() - start;
+    if (took > 50000) {
+        ComputerPlayer again = before;
+        start = threadNanoseconds();
+        computerActions(again, w);
+        took = std::min(took, threadNanoseconds() - start);
+    }
+    slowest = std::max(slowest, took);
+    return actions;
 }
 
 void beginSide(Side& side, Kind kind, int player, uint32_t seed) {
     side.kind = kind;
     side.player = player;
     side.chaser = Chaser{};
+    personBegin(side.person, kind == Kind::Good ? PersonKind::Good : PersonKind::Casual, player, seed);
     ComputerLevel level = ComputerLevel::Normal;
     if (kind == Kind::Easy) level = ComputerLevel::Easy;
     if (kind == Kind::Hard) level = ComputerLevel::Hard;
+    if (kind == Kind::Suitable) level = ComputerLevel::Suitable;
     computerBegin(side.computer, player, level, seed);
 }
 
+// One side's figures over a match; [0] is A, [1] is B.
+struct SideFigures {
+    int goals = 0, quickGoals = 0;
+    long keyChanges = 0;
+    std::vector<int> carries;
+};
+
 struct Result {
-    int goalsA = 0, goalsB = 0;
+    int aSide = 1;
+    SideFigures side[2];
     long stillFrames = 0, frames = 0;
+    long slowest = 0;  // ns
 };
 
 uint32_t mix(uint32_t x) {
@@ -91,6 +139,8 @@ uint32_t mix(uint32_t x) {
     x ^= x >> 16;
     return x;
 }
+
+bool holds(const MatchState& m, int player) { return m.paddle[player].carrying && ballInContactBox(m, player); }
 
 // One full match: A plays player aSide.
 Result playMatch(Kind a, Kind b, int aSide, uint32_t seed) {
@@ -103,52 +153,113 @@ Result playMatch(Kind a, Kind b, int aSide, uint32_t seed) {
     beginSide(side[3 - aSide], b, 3 - aSide, mix(seed + 4));
     startMatch(w, mix(seed + 5));
     Result r;
+    r.aSide = aSide;
+    auto figures = [&](int player) -> SideFigures& { return r.side[player == aSide ? 0 : 1]; };
+    uint8_t before[3] = {};
+    int carry[3] = {};
+    long sinceKickOff = 0;
     for (uint32_t frame = 0;; ++frame) {
         FrameInput in;
         in.second = static_cast<uint8_t>((frame / 60) % 60);
         in.kickOffSeed = mix(seed * 7919u + frame);
-        in.actions[1] = actionsOf(side[1], w);
-        in.actions[2] = actionsOf(side[2], w);
+        in.actions[1] = actionsOf(side[1], w, r.slowest);
+        in.actions[2] = actionsOf(side[2], w, r.slowest);
         const FrameReport report = matchFrame(w, in);
         if (report.result == FrameResult::TimeUp) break;
         ++r.frames;
+        ++sinceKickOff;
+        for (int p = 1; p <= 2; ++p) {
+            if (frame > 0 && in.actions[p] != before[p]) ++figures(p).keyChanges;
+            before[p] = in.actions[p];
+            if (holds(w.state, p)) {
+                ++carry[p];
+            } else if (carry[p] > 0) {
+                figures(p).carries.push_back(carry[p]);
+                carry[p] = 0;
+            }
+        }
+        for (int e = 0; e < report.eventCount; ++e) {
+            const MatchEvent& event = report.events[e];
+            if (event.kind == MatchEventKind::Goal) {
+                ++figures(event.player).goals;
+                if (sinceKickOff <= 120) ++figures(event.player).quickGoals;
+            }
+            if (event.kind == MatchEventKind::KickOff) sinceKickOff = 0;
+        }
         const BallState& ball = w.state.ball;
         if (ball.vx == 0 && ball.vy == 0 && !w.state.paddle[1].carrying && !w.state.paddle[2].carrying) ++r.stillFrames;
     }
-    r.goalsA = w.state.score[aSide];
-    r.goalsB = w.state.score[3 - aSide];
     return r;
 }
 
-void printPairing(Kind a, Kind b, const std::vector<Result>& results) {
+double median(std::vector<int> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+void printRow(const std::string& label, const std::vector<const Result*>& results) {
     const double n = static_cast<double>(results.size());
+    if (results.empty()) return;
     double sum = 0, sumSq = 0, goals = 0, still = 0, frames = 0;
+    double quick[2] = {}, scored[2] = {}, changes[2] = {};
+    std::vector<int> carries[2];
+    long slowest = 0;
     int wins = 0, draws = 0, losses = 0;
-    for (const Result& r : results) {
-        const double d = r.goalsA - r.goalsB;
+    for (const Result* r : results) {
+        const int ga = r->side[0].goals, gb = r->side[1].goals;
+        const double d = ga - gb;
         sum += d;
         sumSq += d * d;
-        goals += r.goalsA + r.goalsB;
-        still += static_cast<double>(r.stillFrames);
-        frames += static_cast<double>(r.frames);
-        wins += r.goalsA > r.goalsB;
-        draws += r.goalsA == r.goalsB;
-        losses += r.goalsA < r.goalsB;
+        goals += ga + gb;
+        still += static_cast<double>(r->stillFrames);
+        frames += static_cast<double>(r->frames);
+        wins += ga > gb;
+        draws += ga == gb;
+        losses += ga < gb;
+        slowest = std::max(slowest, r->slowest);
+        for (int s = 0; s < 2; ++s) {
+            quick[s] += r->side[s].quickGoals;
+            scored[s] += r->side[s].goals;
+            changes[s] += static_cast<double>(r->side[s].keyChanges);
+            carries[s].insert(carries[s].end(), r->side[s].carries.begin(), r->side[s].carries.end());
+        }
     }
     const double mean = sum / n;
     const double var = n > 1 ? (sumSq - n * mean * mean) / (n - 1) : 0;
-    const double half = 1.96 * std::sqrt(var / n);
-    char difference[64];
+    const double half = 1.96 * std::sqrt(std::max(0.0, var) / n);
+    char difference[64], quickText[32], keysText[32], carryText[32], slowText[16];
     std::snprintf(difference, sizeof difference, "%+6.2f [%+6.2f, %+6.2f]", mean, mean - half, mean + half);
-    std::printf("| %-8s - %-8s | %5d | %-28s | %4d %4d %4d | %6.2f | %8.1f %% |\n", nameOf(a), nameOf(b),
-                static_cast<int>(n), difference, wins, draws, losses, goals / n, 100.0 * still / frames);
+    auto share = [&](int s) { return scored[s] > 0 ? 100.0 * quick[s] / scored[s] : 0.0; };
+    std::snprintf(quickText, sizeof quickText, "%3.0f/%3.0f %%", share(0), share(1));
+    const double seconds = frames / 60.0;
+    std::snprintf(keysText, sizeof keysText, "%4.1f/%4.1f", changes[0] / seconds, changes[1] / seconds);
+    std::snprintf(carryText, sizeof carryText, "%4.2f/%4.2f", median(carries[0]) / 60.0, median(carries[1]) / 60.0);
+    if (slowest > 0) std::snprintf(slowText, sizeof slowText, "%5.0f us", slowest / 1000.0);
+    else std::snprintf(slowText, sizeof slowText, "%8s", "-");
+    std::printf("| %-22s | %5d | %-28s | %4d %4d %4d | %6.2f | %-11s | %-9s | %-9s | %6.1f %% | %-8s |\n", label.c_str(),
+                static_cast<int>(n), difference, wins, draws, losses, goals / n, quickText, keysText, carryText,
+                100.0 * still / frames, slowText);
+}
+
+void printPairing(Kind a, Kind b, const std::vector<Result>& results) {
+    std::vector<const Result*> all, first, second;
+    for (const Result& r : results) {
+        all.push_back(&r);
+        (r.aSide == 1 ? first : second).push_back(&r);
+    }
+    const std::string name = std::string(nameOf(a)) + " - " + nameOf(b);
+    printRow(name, all);
+    printRow("  as player 1", first);
+    printRow("  as player 2", second);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int matches = 200;
-    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
     uint32_t seed = 1;
     std::vector<std::pair<Kind, Kind>> pairings;
     for (int i = 1; i < argc; ++i) {
@@ -168,7 +279,9 @@ int main(int argc, char** argv) {
         } else if (const std::size_t dash = arg.find('-'); dash != std::string::npos && dash > 0) {
             Kind a, b;
             if (!kindOf(arg.substr(0, dash), a) || !kindOf(arg.substr(dash + 1), b)) {
-                std::fprintf(stderr, "tournament: unknown player in %s (helppo, normaali, vaikea, chaser, driver, idle)\n",
+                std::fprintf(stderr,
+                             "tournament: unknown player in %s (helppo, normaali, vaikea, sopiva, casual, good, "
+                             "chaser, driver, idle)\n",
                              arg.c_str());
                 return 2;
             }
@@ -179,20 +292,26 @@ int main(int argc, char** argv) {
         }
     }
     if (pairings.empty())
-        pairings = {{Kind::Hard, Kind::Normal}, {Kind::Normal, Kind::Easy}, {Kind::Hard, Kind::Easy},
-                    {Kind::Easy, Kind::Chaser}, {Kind::Hard, Kind::Driver}};
+        pairings = {{Kind::Casual, Kind::Easy},     {Kind::Normal, Kind::Casual},   {Kind::Normal, Kind::Good},
+                    {Kind::Hard, Kind::Good},       {Kind::Hard, Kind::Normal},     {Kind::Hard, Kind::Easy},
+                    {Kind::Easy, Kind::Good},       {Kind::Hard, Kind::Casual},     {Kind::Hard, Kind::Idle},
+                    {Kind::Suitable, Kind::Casual}, {Kind::Suitable, Kind::Good}, {Kind::Suitable, Kind::Idle}};
 
-    std::printf("| pairing             | games | mean goal difference [95 %%]  | won drawn lost | goals  | ball still |\n");
-    std::printf("|---------------------|-------|------------------------------|----------------|--------|------------|\n");
+    std::printf("| pairing                | games | mean goal difference [95 %%]  | won drawn lost | goals  | "
+                "within 2 s | keys / s  | carry s   | ball still | slowest  |\n");
+    std::printf("|------------------------|-------|------------------------------|----------------|--------|"
+                "-------------|-----------|-----------|----------|----------|\n");
     for (const auto& pairing : pairings) {
         const Kind a = pairing.first, b = pairing.second;
-        std::vector<Result> results(static_cast<std::size_t>(matches));
+        const int total = 2 * matches;
+        std::vector<Result> results(static_cast<std::size_t>(total));
         std::atomic<int> next{0};
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
             pool.emplace_back([&] {
-                for (int k; (k = next++) < matches;)
-                    results[static_cast<std::size_t>(k)] = playMatch(a, b, k % 2 == 0 ? 1 : 2, seed * 100003u + static_cast<uint32_t>(k));
+                for (int k; (k = next++) < total;)
+                    results[static_cast<std::size_t>(k)] =
+                        playMatch(a, b, k % 2 == 0 ? 1 : 2, seed * 100003u + static_cast<uint32_t>(k));
             });
         for (std::thread& t : pool) t.join();
         printPairing(a, b, results);

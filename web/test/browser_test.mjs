@@ -411,7 +411,7 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
     try { return FS.readFile('/settings/settings.toml', { encoding: 'utf8' }); } catch (e) { return ''; }
   });
   const phone = touchCase.people.length === 1;
-  if (phone !== settings.includes('player2 = "kone:normaali"'))
+  if (phone !== settings.includes('player2 = "kone:sopiva"'))
     fail(`${name}: player 2 is not ${phone ? 'the computer' : 'a person'} on a first visit: ${settings}`);
   check(`${name}: by touch through the greeting to the main menu; controls beside the picture (${menuState.controls.length}), player 2 ${phone ? 'the computer' : 'a person'}`);
 
@@ -952,6 +952,22 @@ async function play(page, origin) {
   await tap('Enter');
   await page.waitForFunction(() => document.body.classList.contains('ended'), null, { timeout: 10000 });
   check('after the replay\'s final score the page shows its closing state');
+
+  // A settings file dropped onto the page: its lines join the kept settings
+  // (the rest stay), and the game starts again with them.
+  const keptBefore = await page.evaluate(() => localStorage.getItem('brummelikasto.settings'));
+  await Promise.all([page.waitForEvent('load'), page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File(['[online]\nsignalling = "wss://play.example.org:444/"\n'], 'verkko.toml'));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  })]);
+  await page.waitForFunction(() => window.Module?.webPage?.running === true, null, { timeout: 20000 });
+  const read = await page.evaluate(() => FS.readFile('/settings/settings.toml', { encoding: 'utf8' }));
+  const line = /^\[online\][^[]*^signalling = "wss:\/\/play\.example\.org:444\/"$/m;
+  const others = (keptBefore || '').split('\n').filter((l) => /=/.test(l) && !/^signalling\b/.test(l));
+  if (!line.test(read) || !others.length || !others.every((l) => read.includes(l)))
+    fail(`the dropped settings: the game read ${JSON.stringify(read)} (kept before: ${JSON.stringify(keptBefore)})`);
+  check('a settings file dropped onto the page names the signalling service, the other settings kept');
 }
 
 main().catch((error) => {

@@ -35,13 +35,15 @@ class Service:
             self.process.kill()
             raise AssertionError(f"the service did not start: {line!r} {self.process.stderr.read()}")
         self.url = f"ws://127.0.0.1:{found.group(1)}/"
+        self.output = line
 
     def stop(self):
         """Stops it with SIGTERM; its exit status and closing counts."""
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
         try:
-            _, errors = self.process.communicate(timeout=STEP)
+            out, errors = self.process.communicate(timeout=STEP)
+            self.output += out + errors
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.communicate()
@@ -83,6 +85,15 @@ async def meet(url, code):
     guest = await websockets.connect(url)
     await send(guest, {"type": "join", "code": code})
     return guest, await receive(guest)
+
+
+async def meet_from(connecting, code):
+    """As meet, from a connection being made (websockets.connect(...))."""
+    guest = await connecting
+    await send(guest, {"type": "join", "code": code})
+    answer = await receive(guest)
+    await closed_with(guest)
+    return guest, answer
 
 
 async def full_room(url):
@@ -150,8 +161,10 @@ class SignallingTest(unittest.TestCase):
         url = self.service.url
 
         async def leaving():
+            # A guest that gives up before the two have met: the host hears at once.
             host_socket, guest, room = await full_room(url)
             await guest.close()
+            self.assertEqual(await receive(host_socket), {"type": "error", "reason": "left"})
             self.assertEqual(await closed_with(host_socket), 1000)
             # Neither a second guest nor the first one again.
             again, refused = await meet(url, room["code"])
@@ -178,13 +191,16 @@ class SignallingTest(unittest.TestCase):
                 ("a code nobody has", "ZZZZZ-ZZZZZ" if room["code"] != "ZZZZZ-ZZZZZ" else "22222-22222"),
                 ("a code of the wrong length", room["code"][:-1]),
                 ("a code with a letter outside the alphabet", "I" + room["code"][1:]),
-                ("a room that already has its guest", room["code"]),
             ]
             for what, code in cases:
                 with self.subTest(what):
                     socket, answer = await meet(url, code)
                     self.assertEqual(answer, {"type": "error", "reason": "unknown-room"})
                     await closed_with(socket)
+            with self.subTest("a room that already has its guest"):
+                socket, answer = await meet(url, room["code"])
+                self.assertEqual(answer, {"type": "error", "reason": "room-full"})
+                await closed_with(socket)
             await taken.close()
             await host_socket.close()
 
@@ -232,6 +248,134 @@ class SignallingTest(unittest.TestCase):
 
         run(caps())
         self.assertEqual(self.stopped()["refused"], 2)
+
+    def test_no_path_between_the_two_is_told_to_both(self):
+        url = self.service.url
+
+        async def unreachable():
+            host_socket, guest, _ = await full_room(url)
+            await send(guest, {"type": "unreachable"})
+            for socket in (host_socket, guest):
+                self.assertEqual(await receive(socket), {"type": "error", "reason": "unreachable"})
+                self.assertEqual(await closed_with(socket), 1000)
+
+        run(unreachable())
+
+    def test_limits_over_time(self):
+        # Each from an address of its own on the loopback network; a bucket
+        # of two rooms and two tries per address, five tries of all together.
+        self.service.stop()
+        self.service = Service("--rooms-burst", "2", "--joins-burst", "2", "--joins-per-second", "5")
+        url = self.service.url
+        connect = lambda n: websockets.connect(url, local_addr=(f"127.0.0.{n}", 0))
+
+        async def over_time():
+            rooms = []
+            for _ in range(2):
+                socket = await connect(2)
+                await send(socket, {"type": "host"})
+                rooms.append((socket, await receive(socket)))
+            # Not open at once (each host left): made one after another.
+            await rooms[0][0].close()
+            third = await connect(2)
+            await send(third, {"type": "host"})
+            self.assertEqual(await receive(third), {"type": "error", "reason": "slow-down"}, "a third room at once")
+            self.assertEqual(await closed_with(third), 1013)
+            # Another address still makes its room.
+            other, room = await connect(3), None
+            await send(other, {"type": "host"})
+            room = await receive(other)
+            self.assertEqual(room["type"], "room")
+
+            # Two wrong codes from one address, then even the right one waits.
+            for _ in range(2):
+                socket, answer = await meet_from(connect(4), "ZZZZZ-ZZZZZ")
+                self.assertEqual(answer["reason"], "unknown-room")
+            socket, answer = await meet_from(connect(4), room["code"])
+            self.assertEqual(answer, {"type": "error", "reason": "slow-down"}, "the right code after the burst")
+            # All addresses together: two more from each of two addresses, and
+            # the fifth try of the second passes no more.
+            answers = []
+            for n in (5, 5, 6, 6):
+                _, answer = await meet_from(connect(n), "ZZZZZ-ZZZZZ")
+                answers.append(answer["reason"])
+            self.assertEqual(answers[:2], ["unknown-room", "unknown-room"])
+            self.assertIn("slow-down", answers[2:], "over the tries of all addresses in a second")
+            for socket, _ in rooms:
+                await socket.close()
+            await other.close()
+
+        run(over_time())
+        self.assertGreaterEqual(self.stopped()["slowed"], 3)
+
+    def test_turn_credentials_come_with_the_room(self):
+        import base64
+        import hashlib
+        import hmac
+        import tempfile
+        import time
+        secret = b"a shared secret of the test's own"
+        with tempfile.NamedTemporaryFile() as file:
+            file.write(secret + b"\n")
+            file.flush()
+            self.service.stop()
+            self.service = Service("--turn-secret-file", file.name, "--turn-port", "32478")
+        url = self.service.url
+
+        async def credentials():
+            host_socket, room = await host(url)
+            guest, joined = await meet(url, room["code"])
+            for what, said in (("the host's room", room), ("the guest's", joined)):
+                with self.subTest(what):
+                    stun, turn = said["iceServers"]
+                    self.assertEqual(stun, {"urls": ["stun:127.0.0.1:32478"]})
+                    self.assertEqual(turn["urls"], ["turn:127.0.0.1:32478?transport=udp",
+                                                    "turn:127.0.0.1:32478?transport=tcp"])
+                    ends = int(turn["username"])
+                    self.assertTrue(time.time() + 600 < ends <= time.time() + 600 + 3600 + 5, ends)
+                    expected = base64.b64encode(hmac.new(secret, turn["username"].encode(), hashlib.sha1).digest())
+                    self.assertEqual(turn["credential"], expected.decode())
+            for socket in (host_socket, guest):
+                await socket.close()
+
+        run(credentials())
+        status, _ = self.service.stop()
+        self.assertEqual(status, 0)
+        self.assertIn("with TURN", self.service.output)
+        self.assertNotIn("shared secret", self.service.output)
+
+    def test_a_named_address_counts_only_behind_a_proxy(self):
+        # Nine connections from this machine, each naming another address.
+        def named(n):
+            return websockets.connect(self.service.url, extra_headers={"X-Real-IP": f"192.0.2.{n}"})
+
+        async def nine():
+            sockets = [await named(n) for n in range(8)]
+            ninth = await named(8)
+            try:
+                await asyncio.wait_for(ninth.recv(), 0.5)
+            except websockets.ConnectionClosed:
+                pass
+            except asyncio.TimeoutError:
+                pass
+            code = ninth.close_code
+            for socket in sockets + [ninth]:
+                await socket.close()
+            return code
+
+        self.assertEqual(run(nine()), 1013, "without --behind-proxy a player names no address of its own")
+        self.service.stop()
+        self.service = Service("--behind-proxy")
+        self.assertIsNone(run(nine()), "behind the proxy each named address counts for itself")
+
+    def test_addresses_are_counted_by_their_network(self):
+        sys.path.insert(0, os.path.dirname(SERVICE))
+        import signalling
+        cases = [("192.0.2.7", "192.0.2.7"), ("::ffff:192.0.2.7", "192.0.2.7"),
+                 ("2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"), ("2001:db8:1:2:bbbb::9", "2001:db8:1:2::/64"),
+                 ("not an address", "not an address")]
+        for address, counted in cases:
+            self.assertEqual(signalling.address_key(address), counted, address)
 
     def test_bad_messages_are_dropped_and_counted(self):
         url = self.service.url

@@ -19,6 +19,7 @@ import { chromium } from 'playwright-core';
 import { actionBits, finishedReplay, replayRuns } from './replay_file.mjs';
 
 const State = { closed: 0, waiting: 1, connecting: 2, open: 3, lost: 4, failed: 5 };
+const Failure = { none: 0, unreachable: 1, unknownRoom: 2, roomFull: 3, noPath: 4, otherLeft: 5, silent: 6, busy: 7 };
 
 function fail(message) {
   throw new Error(message);
@@ -32,12 +33,12 @@ function check(description) {
 
 // Chromium that reaches nothing beyond the namespace by itself; host
 // candidates shown as they are (no mDNS names: nothing here answers them).
-export async function launchBrowser() {
-  if (!process.env.CHROMIUM) fail('CHROMIUM must name the Chromium to run');
+export async function launchBrowser(executable = process.env.CHROMIUM) {
+  if (!executable) fail('CHROMIUM must name the Chromium to run');
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
                 '--disable-sync', '--disable-features=WebRtcHideLocalIpsWithMdns'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return chromium.launch({ executablePath: process.env.CHROMIUM, headless: true, args });
+  return chromium.launch({ executablePath: executable, headless: true, args });
 }
 
 // A page of its own (its own storage) at the address, once the game runs;
@@ -165,9 +166,78 @@ async function closing(host, guest) {
   await host.evaluate(() => brummelikastoNet.close());
   if ((await host.evaluate(() => brummelikastoNet.state())) !== State.closed) fail('the host is not closed');
   await until(guest, 'the guest sees the link lost', (lost) => brummelikastoNet.state() === lost, State.lost, 10000);
-  const reason = await guest.evaluate(() => brummelikastoNet.error());
-  if (reason !== 'the other player closed the link') fail(`the guest's reason: "${reason}"`);
-  check('the host closes: the guest sees the link lost, with the reason');
+  const [reason, failure, rtt] = await guest.evaluate(() => [brummelikastoNet.error(), brummelikastoNet.failure(),
+                                                            brummelikastoNet.rtt()]);
+  if (reason !== 'the other player closed the link' || failure !== Failure.otherLeft)
+    fail(`the guest's reason: "${reason}", failure ${failure}`);
+  if (!(rtt > 0)) fail(`the round trip after the lost link: ${rtt} ms, not the last one measured`);
+  check('the host closes: the guest sees the link lost, with the reason and the last round trip');
+}
+
+// A page closed (as a tab is) or reloaded: the other page's link is lost
+// within a second, as closed by the other player.
+async function pageGone(browser, address, problems) {
+  for (const how of ['closed', 'reloaded']) {
+    const { host, guest } = await linkedPages(browser, address, problems);
+    const since = Date.now();
+    if (how === 'closed') await guest.close({ runBeforeUnload: false });
+    else await guest.reload({ waitUntil: 'commit' });
+    await until(host, `the host hears that the guest's page was ${how}`,
+                (lost) => brummelikastoNet.state() === lost, State.lost, 1000);
+    const failure = await host.evaluate(() => brummelikastoNet.failure());
+    if (failure !== Failure.otherLeft) fail(`a page ${how}: the host's failure ${failure}`);
+    check(`the guest's page ${how}: the host's link is lost as closed by the other, in ${Date.now() - since} ms`);
+    await host.context().close();
+    await guest.context().close();
+  }
+}
+
+// Before the link opens: a guest that gives up is heard by the host at
+// once, a third player finds the room full, and a side that finds no path
+// tells the other, so both say the same.
+async function beforeTheLink(browser, address, problems) {
+  const host = await openPage(browser, address, problems, 'host');
+  const hostRoom = async () => {
+    await host.evaluate(() => brummelikastoNet.host(''));
+    await until(host, 'a room code', () => brummelikastoNet.roomCode() !== '');
+    return host.evaluate(() => brummelikastoNet.roomCode());
+  };
+  // A guest of the service's own words: joins, then leaves before any offer is answered.
+  const rawGuest = (code, leave) => host.evaluate(([code, leave, url]) => new Promise((resolve) => {
+    const socket = new WebSocket(url);
+    socket.onopen = () => socket.send(JSON.stringify({ type: 'join', code }));
+    socket.onmessage = (event) => {
+      const message = JSON.parse(event.data);
+      if (message.type === 'offer' && leave === 'leave') socket.close();
+      if (message.type === 'offer' && leave === 'unreachable') socket.send(JSON.stringify({ type: 'unreachable' }));
+      if (message.type === 'error' || message.type === 'offer') resolve(message.type === 'error' ? message.reason : 'offer');
+    };
+    socket.onclose = () => resolve('closed');
+  }), [code, leave, address.replace(/^http/, 'ws').replace(/:(\d+)\/$/, (_, p) => `:${Number(p) + 1}/`)]);
+
+  for (const [what, leave, failure] of [['a guest that gives up', 'leave', Failure.otherLeft],
+                                        ['a guest that finds no path', 'unreachable', Failure.noPath]]) {
+    const code = await hostRoom();
+    const since = Date.now();
+    await rawGuest(code, leave);
+    await until(host, `the host hears of ${what}`, (failed) => brummelikastoNet.state() === failed, State.failed, 1000);
+    const said = await host.evaluate(() => brummelikastoNet.failure());
+    if (said !== failure) fail(`${what}: the host's failure ${said}, not ${failure}`);
+    check(`${what}: the host's link fails with its own reason within ${Date.now() - since} ms`);
+  }
+
+  const code = await hostRoom();
+  const guest = await openPage(browser, address, problems, 'guest');
+  await guest.evaluate((code) => brummelikastoNet.join(code, ''), code);
+  await until(guest, 'the guest joins', (open) => brummelikastoNet.state() === open, State.open, 20000);
+  const third = await openPage(browser, address, problems, 'third');
+  await third.evaluate((code) => brummelikastoNet.join(code, ''), code);
+  await until(third, 'a third player', (failed) => brummelikastoNet.state() === failed, State.failed, 5000);
+  const full = await third.evaluate(() => [brummelikastoNet.failure(), brummelikastoNet.error()]);
+  // Once met, the room is forgotten: unknown. Met or not, never a third player.
+  if (full[0] !== Failure.roomFull && full[0] !== Failure.unknownRoom) fail(`a third player: ${full}`);
+  check(`a third player with the code is refused ("${full[1]}")`);
+  await Promise.all([host, guest, third].map((page) => page.context().close()));
 }
 
 // A link with a time-out of a second: idle, it stays open; once the guest
@@ -186,19 +256,19 @@ async function silence(host, guest) {
 async function refusals(page, code) {
   const cases = [
     ['the room of a meeting that is over', (c) => brummelikastoNet.join(c, ''), code,
-     'unknown or expired room code'],
+     'unknown or expired room code', Failure.unknownRoom],
     ['a code of the wrong form', (c) => brummelikastoNet.join(c, ''), 'ABC',
-     'a room code has ten letters and digits, like ABCDE-FGHJK'],
+     'a room code has ten letters and digits, like ABCDE-FGHJK', Failure.none],
     ['no signalling service at the address', () => brummelikastoNet.host({ signalling: 'ws://127.0.0.1:8009/' }), null,
-     'cannot reach the signalling service'],
+     'cannot reach the signalling service', Failure.unreachable],
     ['a TURN server without its password', () => brummelikastoNet.host({ iceServers: 'turn:someone@10.252.0.1:3478' }),
-     null, 'ICE server 1 is not stun:host:port or turn:user:password@host:port'],
+     null, 'ICE server 1 is not stun:host:port or turn:user:password@host:port', Failure.none],
   ];
-  for (const [what, begin, arg, reason] of cases) {
+  for (const [what, begin, arg, reason, failure] of cases) {
     await page.evaluate(begin, arg);
     await until(page, what, (failed) => brummelikastoNet.state() === failed, State.failed, 10000);
-    const said = await page.evaluate(() => brummelikastoNet.error());
-    if (said !== reason) fail(`${what}: "${said}", not "${reason}"`);
+    const [said, kind] = await page.evaluate(() => [brummelikastoNet.error(), brummelikastoNet.failure()]);
+    if (said !== reason || kind !== failure) fail(`${what}: "${said}" (${kind}), not "${reason}" (${failure})`);
     check(`${what}: the link fails with "${reason}"`);
   }
   await page.evaluate(() => brummelikastoNet.close());
@@ -345,31 +415,29 @@ async function newestReplay(page) {
 // and leaves. Every frame both confirmed has the same world on both, both
 // confirmed the same frames, both replays are the same file, and B tells
 // that A left.
-async function playMatch(browser, address) {
+export async function playMatch(browser, address, guestBrowser = browser, playMs = 10000) {
   const said = { host: [], guest: [] };
   const listen = (page, name) => page.on('console', (message) => said[name].push(message.text()));
   const problems = [];
   const host = await openPage(browser, address + '#events', problems, 'host', watchScreens);
   listen(host, 'host');
-  await greet(host, 'host');
-  await menuOf(host, 'the main menu', 5);
-  await tap(host, 'F1');
-  await menuOf(host, 'the extras screen', 8);
-  for (let row = 2; row <= 7; ++row) await menuDown(host, `the extras screen's row ${row}`);
-  await tap(host, 'Enter');
-  await menuOf(host, 'the online screen', 3);
-  await tap(host, 'Enter');
-  await until(host, 'a room code from the menus', () => brummelikastoNet.roomCode() !== '');
+  await hostFromTheMenus(host);
   const [code, share] = await host.evaluate(() => [brummelikastoNet.roomCode(), brummelikastoNet.shareAddress()]);
   if (share !== address + '#room=' + code) fail(`the host's invitation address ${share}`);
   check(`the host's menus open a room: ${code}`);
 
-  const guest = await openPage(browser, share + '&events', problems, 'guest', watchScreens);
+  const guest = await openPage(guestBrowser, share + '&events', problems, 'guest', watchScreens);
   listen(guest, 'guest');
   await greet(guest, 'guest');
   for (const [page, name] of [[host, 'the host'], [guest, 'the guest']])
     await until(page, `${name}'s link opens`, (open) => brummelikastoNet.state() === open, State.open, 20000);
   check('the guest page opened with the invitation joins after its greeting; both links open');
+  // The way each link took, from its peer connection's statistics.
+  const paths = {};
+  for (const [page, name] of [[host, 'host'], [guest, 'guest']]) {
+    await until(page, `${name}: the link's path`, () => brummelikastoNet.path()?.local !== '', null, 5000);
+    paths[name] = await page.evaluate(() => brummelikastoNet.path());
+  }
 
   // Both shops at once, each its own paddle; then the host's arena.
   await Promise.all([host, guest].map(async (page) => {
@@ -386,8 +454,8 @@ async function playMatch(browser, address) {
     await screenAfter(page, `${name}: the match`, Screen.match, 0, 15000);
   check('both chose a paddle, the host the arena: the match runs on both pages');
 
-  await Promise.all([playKeys(host, ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'KeyP'], 1, 10000),
-                     playKeys(guest, ['KeyW', 'KeyS', 'KeyA', 'KeyD', 'Tab'], 2, 10000)]);
+  await Promise.all([playKeys(host, ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'KeyP'], 1, playMs),
+                     playKeys(guest, ['KeyW', 'KeyS', 'KeyA', 'KeyD', 'Tab'], 2, playMs)]);
 
   // Esc pauses both; "POIS PELISTÄ" leaves.
   await tap(host, 'Escape');
@@ -403,7 +471,7 @@ async function playMatch(browser, address) {
   check('the host pauses and leaves; the guest tells that the other player left');
 
   const [a, b] = [await confirmedFrames(host), await confirmedFrames(guest)];
-  if (a.frames.size < 300) fail(`the host confirmed only ${a.frames.size} frames`);
+  if (a.frames.size < playMs * 0.03) fail(`the host confirmed only ${a.frames.size} frames`);
   if (!a.inOrder || !b.inOrder) fail(`confirmed frames not each once in order from 0: host ${a.inOrder}, guest ${b.inOrder}`);
   const differing = [...a.frames.keys()].filter((f) => b.frames.has(f) && b.frames.get(f) !== a.frames.get(f));
   if (differing.length) fail(`${differing.length} confirmed frames differ between the pages, the first ${differing[0]}`);
@@ -431,7 +499,48 @@ async function playMatch(browser, address) {
          `${held(2)} with the guest's`);
   check(`the replay has the ${frames} frames, ${held(1)} with the host's keys held and ${held(2)} with the guest's`);
   await Promise.all([host.context().close(), guest.context().close()]);
-  return problems;
+  return { problems, paths };
+}
+
+// Through the greeting, the main menu, F1's extras screen (VERKKOPELI on
+// its eighth row) and the online screen: a room to host.
+async function hostFromTheMenus(host) {
+  await greet(host, 'host');
+  await menuOf(host, 'the main menu', 5);
+  await tap(host, 'F1');
+  await menuOf(host, 'the extras screen', 9);
+  for (let row = 2; row <= 8; ++row) await menuDown(host, `the extras screen's row ${row}`);
+  await tap(host, 'Enter');
+  await menuOf(host, 'the online screen', 3);
+  await tap(host, 'Enter');
+  await until(host, 'a room code from the menus', () => brummelikastoNet.roomCode() !== '');
+}
+
+// The game's own word on a page closed in the shop: the host's page shows
+// its message box within a second, and says why on its console.
+async function closedInTheShop(browser, address) {
+  const said = [];
+  const problems = [];
+  const host = await openPage(browser, address, problems, 'host', watchScreens);
+  host.on('console', (message) => said.push(message.text()));
+  await hostFromTheMenus(host);
+  const guest = await openPage(browser, await host.evaluate(() => brummelikastoNet.shareAddress()), problems,
+                               'guest', watchScreens);
+  await greet(guest, 'guest');
+  for (const page of [host, guest]) await screenAfter(page, 'the shop', Screen.browse, 0, 20000);
+  const shown = await screensSeen(host);
+  const since = Date.now();
+  await guest.close({ runBeforeUnload: false });
+  await screenAfter(host, "the host's message box", Screen.confirmKey, shown, 1000);
+  const ms = Date.now() - since;
+  await host.waitForTimeout(100);
+  if (!said.some((line) => line.includes('online: the connection was lost (the other player closed the link)')))
+    fail(`the host did not say why: ${said.slice(-5).join(' | ')}`);
+  check(`the guest's page closed in the shop: the host's game tells it within ${ms} ms`);
+  await host.context().close();
+  await guest.context().close();
+  // That line itself goes to the console as an error.
+  return problems.filter((text) => !text.includes('online: the connection was lost'));
 }
 
 async function main() {
@@ -447,7 +556,10 @@ async function main() {
     const quiet = await linkedPages(browser, address, problems, JSON.stringify({ timeoutMs: 1000 }));
     await silence(quiet.host, quiet.guest);
     await refusals(guest, code);
-    problems.push(...(await playMatch(browser, address)));
+    await pageGone(browser, address, problems);
+    await beforeTheLink(browser, address, problems);
+    problems.push(...(await closedInTheShop(browser, address)));
+    problems.push(...(await playMatch(browser, address)).problems);
   } finally {
     await browser.close();
   }

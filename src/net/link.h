@@ -27,6 +27,20 @@ enum class LinkState : uint8_t {
     Failed,      // could not be opened: linkError() tells why
 };
 
+// What the player is told of a link that failed or was lost. Natively only
+// None: the console line (linkError) tells the rest.
+enum class LinkFailure : uint8_t {
+    None,         // no failure, or one of no kind below
+    Unreachable,  // the signalling service cannot be reached
+    UnknownRoom,  // no room of that code, or it expired
+    RoomFull,     // the room already has its guest
+    NoPath,       // the two machines could not reach each other
+    OtherLeft,    // the other player left or closed the page
+    Silent,       // the other side went silent past the time-out
+    Busy,         // the signalling service refused: too busy, or too many tries from here
+    Expired,      // hosting: nobody joined the room in its time
+};
+
 constexpr std::size_t linkMaxDatagram = 1200;
 constexpr uint16_t linkDefaultPort = 27183;
 
@@ -51,6 +65,9 @@ void linkService();
 LinkState linkState();
 // Why the link failed or was lost, in a few English words for the console.
 std::string linkError();
+// Which kind of failure, told apart on the screen (both sides of a failure
+// known to both say the same).
+LinkFailure linkFailure();
 // Whether players meet by room code (the browser) rather than by address.
 bool linkUsesRooms();
 // Browser host: the room code once the signalling service gave it; else empty.
