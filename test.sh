@@ -3,8 +3,9 @@
 # test under Xvfb, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the signalling service of online play, the web
 # page in headless Chromium, two pages linked online in a network namespace,
-# two pages in two homes behind NATs, the TLS recipe of the README,
-# and a bounded run of each fuzzer.
+# two pages in two homes behind NATs, the TLS recipe of the README, the
+# Debian packages (built, checked, and as root installed and purged), and a
+# bounded run of each fuzzer.
 # FUZZ_SECONDS sets the time per fuzzer (default 20; 0 skips fuzzing).
 # Prints one line per group of tests, the output of whatever failed in full,
 # and closes with "summary: N passed, N failed".
@@ -13,7 +14,8 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages cmake g++ make pkg-config libenet-dev nftables vde-switch vde-wirefilter libsdl2-dev libtomlplusplus-dev zlib1g-dev libgtest-dev libbenchmark-dev \
     xvfb xauth xdotool openbox x11-utils imagemagick clang libclang-rt-14-dev emscripten chromium nodejs \
-    libavcodec-dev libavformat-dev libavutil-dev ffmpeg python3-websockets iproute2
+    libavcodec-dev libavformat-dev libavutil-dev ffmpeg python3-websockets iproute2 \
+    dpkg-dev debhelper lintian desktop-file-utils appstream systemd coturn strace openssl
 # npm comes with the machine's Node.js; Debian's own npm only where none is.
 command -v npm >/dev/null || ensure_packages npm
 jobs=$(nproc)
@@ -133,6 +135,25 @@ if quietly "web page build" ./web/build.sh &&
             cat "$log"
         fi
     done
+fi
+
+# The Debian packages built by ./package.sh: lintian, the menu entry, the
+# AppStream metadata and the service's unit checked, and as root installed,
+# played, served to two pages and purged (elsewhere that part is skipped).
+start=$SECONDS
+if quietly "Debian packages build" env JOBS="$jobs" ./package.sh; then
+    timeout 600 bash tests/package/package_test.sh build-deb >"$log" 2>&1
+    status=$?
+    n=$(sed -n 's/^package test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
+    if [ "$status" -eq 0 ] && [ -n "$n" ]; then
+        passed=$((passed + n))
+        skipped=$(sed -n 's/^skipped: //p' "$log")
+        echo "Debian packages: $n checks passed${skipped:+, skipped: $skipped} ($((SECONDS - start))s)"
+    else
+        failed=$((failed + 1))
+        echo "Debian packages: FAILED"
+        cat "$log"
+    fi
 fi
 
 fuzz_seconds=${FUZZ_SECONDS:-20}

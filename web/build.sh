@@ -4,23 +4,28 @@
 # icons and the service worker sw.js), ready for any static web server.
 # A native build draws the artwork and the icons first; emscripten then
 # builds the game and packages that artwork with it.
+# NATIVE_BUILD and WEB_BUILD name other build folders (the page is then in
+# WEB_BUILD/site), JOBS the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 ensure_packages cmake g++ make pkg-config libenet-dev zlib1g-dev emscripten libtomlplusplus-dev
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+native=${NATIVE_BUILD:-build-web-native}
+web=${WEB_BUILD:-build-web}
+native_data=$(realpath -m "$native/data")
 # Debian's emscripten finds its JavaScript modules through NODE_PATH.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 echo "== artwork (native build) =="
-cmake -S . -B build-web-native -DBRUMMELIKASTO_TESTS=OFF -DBRUMMELIKASTO_BENCH=OFF >/dev/null
-cmake --build build-web-native --target game_data web_icons -j "$jobs"
+cmake -S . -B "$native" -DBRUMMELIKASTO_TESTS=OFF -DBRUMMELIKASTO_BENCH=OFF >/dev/null
+cmake --build "$native" --target game_data web_icons -j "$jobs"
 
 echo "== the page (emscripten build) =="
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DBRUMMELIKASTO_WEB_DATA="$PWD/build-web-native/data" >/dev/null
-cmake --build build-web --target brummelikasto -j "$jobs"
+emcmake cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DBRUMMELIKASTO_WEB_DATA="$native_data" >/dev/null
+cmake --build "$web" --target brummelikasto -j "$jobs"
 
 total=0
-for file in build-web/site/*; do total=$((total + $(stat -c %s "$file"))); done
-echo "The page is in build-web/site/ ($total bytes); ./web/serve.sh serves it."
+for file in "$web"/site/*; do total=$((total + $(stat -c %s "$file"))); done
+echo "The page is in $web/site/ ($total bytes); ./web/serve.sh serves it."

@@ -20,18 +20,28 @@
 # PROXY=1: the page and the signalling service sit behind a TLS proxy on
 # this machine (README, Online play: on a server), which names each
 # player's address in X-Real-IP.
+# TURN_SECRET_FILE=FILE takes the secret from FILE instead of making one;
+# TURN_CERTIFICATE=PEM and TURN_KEY=PEM add TURN over TLS on TURN_TLS_PORT
+# (default 5349). Installed (brummelikasto-server) this script lies beside
+# signalling.py and site/, and its service sets these.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. scripts/ensure-packages.sh
+here=$(cd "$(dirname "$0")" && pwd)
 turn=${TURN:-1}
-if [ "$turn" = 1 ]; then
-    ensure_packages python3-websockets coturn
+if [ -f "$here/../scripts/ensure-packages.sh" ]; then
+    cd "$here/.."
+    . scripts/ensure-packages.sh
+    if [ "$turn" = 1 ]; then
+        ensure_packages python3-websockets coturn
+    else
+        ensure_packages python3-websockets
+    fi
+    site=${SITE:-build-web/site}
 else
-    ensure_packages python3-websockets
+    site=${SITE:-$here/site}
 fi
+signalling=$here/signalling.py
 port=${1:-8000}
 bind=${BIND:-127.0.0.1}
-site=${SITE:-build-web/site}
 turn_port=${TURN_PORT:-3478}
 turn_bind=${TURN_BIND:-$bind}
 relay_ports=${TURN_RELAY_PORTS:-49160-49359}
@@ -62,7 +72,11 @@ if [ "$turn" = 1 ]; then
     esac
     private=$(mktemp -d "${TMPDIR:-/tmp}/brummelikasto-turn.XXXXXX")
     chmod 700 "$private"
-    (umask 077; head -c 32 /dev/urandom | base64 >"$private/secret")
+    if [ -n "${TURN_SECRET_FILE:-}" ]; then
+        (umask 077; cp "$TURN_SECRET_FILE" "$private/secret")
+    else
+        (umask 077; head -c 32 /dev/urandom | base64 >"$private/secret")
+    fi
     {
         echo "listening-port=$turn_port"
         if [ "$turn_bind" != 0.0.0.0 ] && [ "$turn_bind" != :: ]; then
@@ -77,8 +91,16 @@ if [ "$turn" = 1 ]; then
         echo "static-auth-secret=$(cat "$private/secret")"
         echo "fingerprint"
         echo "no-cli"
-        echo "no-tls"
-        echo "no-dtls"
+        if [ -n "${TURN_CERTIFICATE:-}" ]; then
+            echo "tls-listening-port=${TURN_TLS_PORT:-5349}"
+            echo "cert=$TURN_CERTIFICATE"
+            echo "pkey=$TURN_KEY"
+            echo "no-tlsv1"
+            echo "no-tlsv1_1"
+        else
+            echo "no-tls"
+            echo "no-dtls"
+        fi
         echo "no-rfc5780"
         echo "no-software-attribute"
         echo "no-multicast-peers"
@@ -104,7 +126,7 @@ if [ "$turn" = 1 ]; then
 fi
 
 [ "${PROXY:-0}" = 1 ] && signalling_options+=(--behind-proxy)
-"$python" web/signalling.py --bind "$bind" "${signalling_options[@]}" "$((port + 1))" &
+"$python" "$signalling" --bind "$bind" "${signalling_options[@]}" "$((port + 1))" &
 servers+=($!)
 python3 - "$port" "$site" "$bind" <<'PY' &
 import functools, http.server, sys

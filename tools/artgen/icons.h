@@ -1,7 +1,9 @@
-// The page's icons (icon-192.png, icon-512.png), drawn from the artwork.
+// The game's icons, drawn from the artwork: the page's (icon-192.png,
+// icon-512.png) and the desktop's in the sizes of its icon theme.
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "preview.h"
 
@@ -9,5 +11,11 @@ namespace art {
 
 // Writes both icons into dir; throws on failure.
 void writeIcons(const Artwork& a, const std::filesystem::path& dir);
+
+// The sizes drawn for the desktop's icon theme (hicolor).
+inline constexpr int themeIconSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
+
+// Writes dir/NxN/apps/name.png for each of those sizes; throws on failure.
+void writeThemeIcons(const Artwork& a, const std::filesystem::path& dir, const std::string& name);
 
 }  // namespace art

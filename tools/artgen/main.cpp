@@ -2,6 +2,7 @@
 //   artgen --out DIR [--preview PREVIEWDIR]
 //   artgen --verify DIR   (draws everything again and compares with DIR)
 //   artgen --icons DIR    (the page's icons for a home screen)
+//   artgen --theme-icons DIR  (the desktop's icons: DIR/NxN/apps/brummelikasto.png)
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -20,7 +21,7 @@
 
 namespace {
 
-void usage() { std::fprintf(stderr, "usage: artgen --out DIR [--preview PREVIEWDIR] | --verify DIR | --icons DIR\n"); }
+void usage() { std::fprintf(stderr, "usage: artgen --out DIR [--preview PREVIEWDIR] | --verify DIR | --icons DIR | --theme-icons DIR\n"); }
 
 // Every file the generator makes, by name.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> allFiles(const art::Artwork& a) {
@@ -50,22 +51,26 @@ int verify(const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path out, preview, check, icons;
+    std::filesystem::path out, preview, check, icons, themeIcons;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
         else if (!std::strcmp(argv[i], "--verify") && i + 1 < argc) check = argv[++i];
         else if (!std::strcmp(argv[i], "--preview") && i + 1 < argc) preview = argv[++i];
         else if (!std::strcmp(argv[i], "--icons") && i + 1 < argc) icons = argv[++i];
+        else if (!std::strcmp(argv[i], "--theme-icons") && i + 1 < argc) themeIcons = argv[++i];
         else {
             usage();
             return 2;
         }
     }
     if (!check.empty()) return verify(check) == 0 ? 0 : 1;
-    if (!icons.empty()) {
+    if (!icons.empty() || !themeIcons.empty()) {
         try {
-            std::filesystem::create_directories(icons);
-            art::writeIcons(art::drawArtwork(), icons);
+            if (!icons.empty()) {
+                std::filesystem::create_directories(icons);
+                art::writeIcons(art::drawArtwork(), icons);
+            }
+            if (!themeIcons.empty()) art::writeThemeIcons(art::drawArtwork(), themeIcons, "brummelikasto");
         } catch (const std::exception& e) {
             std::fprintf(stderr, "artgen: %s\n", e.what());
             return 1;

@@ -12,6 +12,11 @@
 #
 #   web/test/webrtc_netns.sh [SITE]     (default build-web/site)
 #
+# SERVE="COMMAND" starts the servers with that command instead of serve.sh
+# (the installed server's, say); it must serve SITE on port 8000 and the
+# signalling service on 8001 of 127.0.0.1. NETNS_PREFIX names the namespace
+# (default bk: bk-webrtc-PID).
+#
 # As root the namespace is made with "ip netns" (and removed at the end);
 # otherwise in a user namespace with "unshare -rn" where the system allows.
 # Exits 0 when the test passed, 1 when it failed, 77 when no namespace can
@@ -43,7 +48,11 @@ if [ "${1:-}" = "--inside" ]; then
         echo "error: could not set up the namespace's links" >&2
         exit 1
     }
-    SITE=$site bash web/serve.sh "$port" &
+    if [ -n "${SERVE:-}" ]; then
+        bash -c "$SERVE" &
+    else
+        SITE=$site bash web/serve.sh "$port" &
+    fi
     servers=$!
     for _ in $(seq 100); do
         (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && (exec 3<>/dev/tcp/127.0.0.1/$((port + 1))) 2>/dev/null && break
@@ -66,7 +75,7 @@ site=$(realpath "$site")
 self=$(realpath "$0")
 
 if [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null; then
-    ns=bk-webrtc-$$
+    ns=${NETNS_PREFIX:-bk}-webrtc-$$
     if ! ip netns add "$ns" 2>/dev/null; then
         echo "skipped: cannot make a network namespace"
         exit 77
