@@ -62,6 +62,9 @@ struct WindowState {
     bool presented = false;
     uint64_t presentCount = 0;
     bool mustRedraw = false;  // exposed or resized: draw even if nothing changed
+    // The sound device opens once the first picture is out (sdl_audio.cpp),
+    // or when a frame is paced before any picture.
+    bool soundPending = false;
     uint8_t shownScreen[64000] = {};
     uint8_t shownPalette[768] = {};
     uint32_t pixels[64000] = {};
@@ -255,6 +258,12 @@ void drawOnSurface() {
     SDL_UpdateWindowSurface(w.window);
 }
 
+void startPendingSound() {
+    if (!w.soundPending) return;
+    w.soundPending = false;
+    sdlAudioStart();
+}
+
 void present() {
     if (!platformShared.screen || !platformShared.palette || (!w.renderer && !w.onSurface)) return;
     std::memcpy(w.shownScreen, platformShared.screen, sizeof w.shownScreen);
@@ -267,12 +276,12 @@ void present() {
     convertToArgb32(w.shownScreen, w.shownPalette, w.pixels);
     if (w.onSurface) {
         drawOnSurface();
-        return;
+    } else if (w.screenTexture || makeScreenTexture()) {
+        SDL_UpdateTexture(w.screenTexture, nullptr, w.pixels, 320 * sizeof(uint32_t));
+        drawPicture();
+        SDL_RenderPresent(w.renderer);
     }
-    if (!w.screenTexture && !makeScreenTexture()) return;
-    SDL_UpdateTexture(w.screenTexture, nullptr, w.pixels, 320 * sizeof(uint32_t));
-    drawPicture();
-    SDL_RenderPresent(w.renderer);
+    startPendingSound();
 }
 
 bool changed() {
@@ -565,7 +574,7 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
 #endif
     readRefreshRate();
     sdlPadsStart();
-    if (config.sound) sdlAudioStart();
+    w.soundPending = config.sound;
     w.running = true;
     if (platformShared.graphics) liveSetGraphics(true);
     return true;
@@ -574,6 +583,7 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
 void liveStop() {
     if (!w.running) return;
     w.running = false;
+    w.soundPending = false;
     sdlAudioStop();
     sdlPadsStop();
     destroyTextures();
@@ -645,6 +655,7 @@ void livePaceFrame() {
     }
     handleEvents();
     if (platformShared.graphics && changed()) present();
+    startPendingSound();
     uint64_t period = w.ticksPerSecond / static_cast<uint64_t>(fps);
     uint64_t now = ticks();
     if (!w.pacing || now > w.deadline + period) {
@@ -701,6 +712,11 @@ void sdlInjectQuit() {
 }
 
 uint64_t sdlPresentCount() { return w.presentCount; }
+
+bool sdlOpenSoundNow() {
+    startPendingSound();
+    return sdlAudioWaitOpened();
+}
 
 void sdlSetScreenshotFolder(const char* folder) { w.screenshotFolder = folder ? folder : ""; }
 
