@@ -22,7 +22,7 @@
 
 #include "common/log.h"
 #include "platform/backend.h"
-#include "platform/keymap.h"
+#include "platform/key_batch.h"
 #include "platform/key_sources.h"
 #include "platform/present.h"
 #include "platform/screenshot.h"
@@ -34,7 +34,7 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_Z == 29 && SDL_SCANCODE_1 == 3
 static_assert(SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_SPACE == 44 && SDL_SCANCODE_F1 == 58);
 static_assert(SDL_SCANCODE_RIGHT == 79 && SDL_SCANCODE_UP == 82 && SDL_SCANCODE_KP_ENTER == 88);
 static_assert(SDL_SCANCODE_KP_8 == 96 && SDL_SCANCODE_NONUSBACKSLASH == 100 && SDL_SCANCODE_LCTRL == 224);
-static_assert(SDL_SCANCODE_RALT == 230);
+static_assert(SDL_SCANCODE_RALT == 230 && SDL_NUM_SCANCODES == keyUsageCount);
 
 namespace {
 
@@ -82,15 +82,10 @@ struct WindowState {
     Display* display = nullptr;
 #endif
     // Keys
-    bool down[SDL_NUM_SCANCODES] = {};
+    KeyBatch keys;
     bool swallowed[SDL_NUM_SCANCODES] = {};  // the Enter of Alt+Enter, and its Alt
     // An Alt held back until it turns out not to begin Alt+Enter.
     bool heldBack[SDL_NUM_SCANCODES] = {};
-    // A key pressed and released within one batch of events keeps its press
-    // until the next batch, so the game's polling sees every tap.
-    bool pressedInBatch[SDL_NUM_SCANCODES] = {};
-    bool releaseLater[SDL_NUM_SCANCODES] = {};
-    bool anyReleaseLater = false;
     // Screenshots (F12)
     std::string screenshotFolder;  // empty: the current directory
 };
@@ -302,20 +297,10 @@ void presentIfDue() {
     if (changed()) present();
 }
 
-void releaseKey(int sc) {
-    if (!w.down[sc]) return;
-    w.down[sc] = false;
-    if (uint8_t code = setOneCodeForScancode(sc)) sourceReleaseKey(keyboardSource, code);
-}
-
 void releaseAllKeys() {
-    w.anyReleaseLater = false;
-    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-        w.swallowed[sc] = false;
-        w.heldBack[sc] = false;
-        w.releaseLater[sc] = false;
-        releaseKey(sc);
-    }
+    std::memset(w.swallowed, 0, sizeof w.swallowed);
+    std::memset(w.heldBack, 0, sizeof w.heldBack);
+    keyBatchReleaseAll(w.keys);
     sdlPadsReleaseAll();
 }
 
@@ -340,23 +325,12 @@ void toggleFullscreen() {
 
 bool isAlt(int sc) { return sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT; }
 
-void pressKey(int sc) {
-    if (w.releaseLater[sc]) {
-        // Pressed again before its tap was let go: the release goes first.
-        w.releaseLater[sc] = false;
-        releaseKey(sc);
-    }
-    w.down[sc] = true;
-    w.pressedInBatch[sc] = true;
-    if (uint8_t code = setOneCodeForScancode(sc)) sourcePressKey(keyboardSource, code);
-}
-
 // A held-back Alt reaches the game once another key than Enter comes.
 void pressHeldBackAlts() {
     for (int sc : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT})
         if (w.heldBack[sc]) {
             w.heldBack[sc] = false;
-            pressKey(sc);
+            keyBatchPress(w.keys, sc);
         }
 }
 
@@ -381,12 +355,12 @@ void handleKey(const SDL_KeyboardEvent& key) {
             toggleFullscreen();
             return;
         }
-        if (isAlt(sc) && !w.down[sc]) {
+        if (isAlt(sc) && !w.keys.down[sc]) {
             w.heldBack[sc] = true;
             return;
         }
         pressHeldBackAlts();
-        pressKey(sc);
+        keyBatchPress(w.keys, sc);
     } else {
         if (w.swallowed[sc]) {
             w.swallowed[sc] = false;
@@ -395,27 +369,10 @@ void handleKey(const SDL_KeyboardEvent& key) {
         if (w.heldBack[sc]) {
             // Alt alone: pressed and released as a tap.
             w.heldBack[sc] = false;
-            pressKey(sc);
+            keyBatchPress(w.keys, sc);
         }
-        if (!w.down[sc]) return;  // pressed before the window had the focus
-        if (w.pressedInBatch[sc]) {
-            w.releaseLater[sc] = true;
-            w.anyReleaseLater = true;
-            return;
-        }
-        releaseKey(sc);
+        keyBatchRelease(w.keys, sc);
     }
-}
-
-// The releases held back from the batch before.
-void deliverLateReleases() {
-    if (!w.anyReleaseLater) return;
-    w.anyReleaseLater = false;
-    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
-        if (w.releaseLater[sc]) {
-            w.releaseLater[sc] = false;
-            releaseKey(sc);
-        }
 }
 
 void handleEvent(const SDL_Event& event) {
@@ -463,8 +420,7 @@ void handleEvent(const SDL_Event& event) {
 // pending. The system's queue is read once per batch, not once per event.
 void handleEvents() {
     w.lastPump = ticks();
-    deliverLateReleases();
-    std::memset(w.pressedInBatch, 0, sizeof w.pressedInBatch);
+    keyBatchBegin(w.keys);
     SDL_PumpEvents();
     SDL_Event event;
     while (w.running && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
@@ -526,11 +482,9 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
     w.mustRedraw = false;
     w.pacing = false;
     w.canTarget = true;
-    std::memset(w.down, 0, sizeof w.down);
+    keyBatchReset(w.keys);
     std::memset(w.swallowed, 0, sizeof w.swallowed);
     std::memset(w.heldBack, 0, sizeof w.heldBack);
-    std::memset(w.releaseLater, 0, sizeof w.releaseLater);
-    w.anyReleaseLater = false;
     resetKeySources();
     w.ticksPerSecond = SDL_GetPerformanceFrequency();
     w.startTicks = ticks();
