@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 #include <time.h>
 #include <unistd.h>
@@ -428,26 +427,46 @@ void handleEvents() {
 }
 
 void sleepTicks(uint64_t n) {
-    const uint64_t ns = n * 1000000000ull / w.ticksPerSecond;
+    const uint64_t ns = (n * 1000000000ull + w.ticksPerSecond - 1) / w.ticksPerSecond;
     timespec ts{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
     nanosleep(&ts, nullptr);
 }
 
-// Handles events and shows changes until the deadline, sleeping at most 4 ms
-// at a time, and the last stretch (which a sleep could overshoot) spinning
-// without reading events: the deadline is met within microseconds.
+// Sleeps n ticks at most, waking at once when the display sends an event.
+void waitTicks(uint64_t n) {
+#if HAVE_X11_CONNECTION
+    if (w.display) {
+        if (QLength(w.display) > 0) return;
+        // Rounded up: a wait that ends a little early would wake twice.
+        const uint64_t ns = (n * 1000000000ull + w.ticksPerSecond - 1) / w.ticksPerSecond;
+        const timespec ts{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
+        pollfd connection{ConnectionNumber(w.display), POLLIN, 0};
+        ::ppoll(&connection, 1, &ts, nullptr);
+        return;
+    }
+#endif
+    sleepTicks(n);
+}
+
+// Handles events and shows changes until the deadline. On an X display the
+// wait sleeps on the display's connection, so it wakes once a frame and at
+// once for a key; pads, which do not wake it, and other displays are read
+// at least every 4 ms. The sleep ends within the system's timer slack (tens
+// of microseconds) of the deadline, which the pacing's next deadline does
+// not inherit.
 void runUntil(uint64_t deadline) {
-    const uint64_t spin = msToTicks(1) / 5;
-    const uint64_t longest = msToTicks(4);
+    bool readEveryFew = true;
+#if HAVE_X11_CONNECTION
+    readEveryFew = !w.display || sdlPadsOpen();
+#endif
+    const uint64_t longest = readEveryFew ? msToTicks(4) : ~0ull;
     for (;;) {
         handleEvents();
         presentIfDue();
-        uint64_t now = ticks();
+        const uint64_t now = ticks();
         if (now >= deadline) return;
-        if (deadline - now <= spin) break;
-        sleepTicks(std::min(deadline - now - spin, longest));
+        waitTicks(std::min(deadline - now, longest));
     }
-    while (ticks() < deadline) std::this_thread::yield();
 }
 
 }  // namespace
