@@ -483,7 +483,15 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
         error = "cannot open a window: no display found (is DISPLAY set?); --headless runs without one";
         return false;
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    // The game reads keys by their place on the keyboard and takes no text:
+    // the X input method's table of compose sequences, which SDL's start
+    // reads in a UTF-8 locale (thousands of lines, a good part of the time to
+    // the first picture), is left empty, for this start only.
+    const bool composeGiven = SDL_getenv("XCOMPOSEFILE") != nullptr;
+    if (!composeGiven) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    if (!composeGiven) unsetenv("XCOMPOSEFILE");
+    if (started != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
