@@ -12,13 +12,19 @@ jobs=$(nproc)
 # Debian's emscripten finds its JavaScript modules through NODE_PATH.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-echo "== artwork (native build) =="
-cmake -S . -B build-web-native -DBRUMMELIKASTO_TESTS=OFF -DBRUMMELIKASTO_BENCH=OFF >/dev/null
-cmake --build build-web-native --target game_data web_icons -j "$jobs"
+# WEB_NATIVE_BUILD names a native build of this tree to draw the artwork in
+# (test.sh gives its release build, which already has the generator);
+# otherwise build-web-native, a small build of its own.
+native=${WEB_NATIVE_BUILD:-build-web-native}
+echo "== artwork (native build in $native) =="
+if [ -z "${WEB_NATIVE_BUILD:-}" ]; then
+    cmake -S . -B "$native" -DBRUMMELIKASTO_TESTS=OFF -DBRUMMELIKASTO_BENCH=OFF >/dev/null
+fi
+cmake --build "$native" --target game_data web_icons -j "$jobs"
 
 echo "== the page (emscripten build) =="
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DBRUMMELIKASTO_WEB_DATA="$PWD/build-web-native/data" >/dev/null
+    -DBRUMMELIKASTO_WEB_DATA="$(realpath "$native")/data" -DBRUMMELIKASTO_WEB_ICONS="$(realpath "$native")/icons" >/dev/null
 cmake --build build-web --target brummelikasto -j "$jobs"
 
 total=0
