@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 
 #include "audio/mixer.h"
 #include "common/log.h"
@@ -18,10 +17,11 @@ constexpr int bufferFrames = 512;
 
 SDL_AudioDeviceID device = 0;
 std::atomic<uint64_t> pulled{0};
-// The device is opened beside the main line: finding none can take a tenth
-// of a second (sound servers asked in turn, then ALSA), which the game's
-// picture does not wait for.
-std::thread opener;
+// The device is opened beside the main line, on a thread of SDL's (which
+// frees what SDL keeps for the thread, its error text, when it ends):
+// finding none can take a tenth of a second (sound servers asked in turn,
+// then ALSA), which the game's picture does not wait for.
+SDL_Thread* opener = nullptr;
 
 void SDLCALL pull(void*, Uint8* stream, int bytes) {
     const int frames = bytes / static_cast<int>(sizeof(float));
@@ -46,11 +46,11 @@ void quietAlsa() {
     if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(quietAlsaHandler);
 }
 
-bool openDevice() {
+int SDLCALL openDevice(void*) {
     quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         logError(std::string("no sound: ") + SDL_GetError());
-        return false;
+        return 0;
     }
     // Mono floats at 48 kHz; SDL converts to whatever the device takes.
     SDL_AudioSpec want{};
@@ -64,24 +64,27 @@ bool openDevice() {
     if (opened == 0) {
         logError(std::string("no sound: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return 0;
     }
     pulled = 0;
     soundOpen(rate);
     device = opened;
     SDL_PauseAudioDevice(device, 0);
-    return true;
+    return 1;
 }
 
 }  // namespace
 
 void sdlAudioStart() {
-    if (opener.joinable() || device != 0) return;
-    opener = std::thread(openDevice);
+    if (opener || device != 0) return;
+    opener = SDL_CreateThread(openDevice, "sound", nullptr);
+    // No thread to be had: opened on the main line.
+    if (!opener) openDevice(nullptr);
 }
 
 bool sdlAudioWaitOpened() {
-    if (opener.joinable()) opener.join();
+    if (opener) SDL_WaitThread(opener, nullptr);
+    opener = nullptr;
     return device != 0;
 }
 
