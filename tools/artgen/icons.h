@@ -1,4 +1,6 @@
-// The page's icons (icon-192.png, icon-512.png), drawn from the artwork.
+// The page's icons (icon-192.png, icon-512.png), drawn from the artwork, and
+// the logo as the page first shows it (logo.uri: a PNG file as a data
+// address).
 #pragma once
 
 #include <filesystem>
@@ -7,7 +9,7 @@
 
 namespace art {
 
-// Writes both icons into dir; throws on failure.
+// Writes the icons and the logo into dir; throws on failure.
 void writeIcons(const Artwork& a, const std::filesystem::path& dir);
 
 }  // namespace art

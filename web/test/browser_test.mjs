@@ -206,6 +206,7 @@ async function main() {
     };
     return { context, page, close };
   }
+  await measureFirstPicture(openBrowser, origin);
   const desktop = await openBrowser({ viewport: { width: 1024, height: 800 } });
   const { context, page } = desktop;
   try {
@@ -582,6 +583,82 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
     }
     check(`${name}: a new version on the server replaces the kept copy on the next visit`);
   }
+}
+
+// How soon the page shows its first picture: ten visits, each with a fresh
+// profile (nothing cached, no service worker), timed from the navigation's
+// start to the animation frame after the first picture went onto the game's
+// canvas, and after the first that is not all black. Printed, not checked
+// (a figure of the machine it runs on); goal: at most 100 ms.
+async function measureFirstPicture(openBrowser, origin) {
+  const drawn = [], lit = [];
+  for (let run = 0; run < 10; ++run) {
+    const browser = await openBrowser({ viewport: { width: 1024, height: 800 } });
+    try {
+      await browser.context.addInitScript(() => {
+        const first = (window.brummelikastoFirstPictureMs = { drawn: null, lit: null });
+        const note = (canvas, isLit) => {
+          if (canvas.id !== 'screen' || first.lit !== null) return;
+          requestAnimationFrame(() => {
+            const now = performance.now();
+            if (first.drawn === null) first.drawn = now;
+            if (isLit && first.lit === null) first.lit = now;
+          });
+        };
+        const proto = CanvasRenderingContext2D.prototype;
+        const put = proto.putImageData, draw = proto.drawImage;
+        proto.putImageData = function(image, ...rest) {
+          let isLit = false;
+          for (let i = 0; i < image.data.length && !isLit; i += 4)
+            isLit = (image.data[i] | image.data[i + 1] | image.data[i + 2]) !== 0;
+          note(this.canvas, isLit);
+          return put.call(this, image, ...rest);
+        };
+        proto.drawImage = function(...args) {
+          note(this.canvas, true);
+          return draw.apply(this, args);
+        };
+      });
+      await browser.page.goto(origin + '/');
+      await browser.page.waitForFunction(() => window.brummelikastoFirstPictureMs.lit !== null, null, { timeout: 20000 });
+      const first = await browser.page.evaluate(() => window.brummelikastoFirstPictureMs);
+      drawn.push(first.drawn);
+      lit.push(first.lit);
+    } finally {
+      await browser.close();
+    }
+  }
+  // The logo the page shows while the program loads is the game's own first
+  // picture, pixel for pixel: a visit whose program comes late shows it
+  // alone, then the game's.
+  const browser = await openBrowser({ viewport: { width: 1024, height: 800 } });
+  try {
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await browser.page.route('**/brummelikasto.wasm*', async (route) => {
+      await held;
+      await route.continue();
+    });
+    const { canvas, waitFor } = pageHelpers(browser.page);
+    await browser.page.goto(origin + '/');
+    const pageLogo = await waitFor('the page\'s logo', (c) => !c.black(), 10000);
+    if (await browser.page.evaluate(() => window.brummelikastoGameShown === true)) fail('the game drew before its program was in');
+    release();
+    await browser.page.waitForFunction(() => window.brummelikastoGameShown === true, null, { timeout: 20000 });
+    const gameLogo = await canvas();
+    if (!gameLogo.sameAs(pageLogo)) fail('the logo the page shows while the program loads differs from the game\'s');
+    check('while the program loads the page shows the logo, the same pixels as the game\'s first picture');
+  } finally {
+    await browser.close();
+  }
+  const median = (values) => {
+    const v = [...values].sort((a, b) => a - b);
+    return (v[4] + v[5]) / 2;
+  };
+  const size = fs.readdirSync(site).reduce((sum, name) => sum + fs.statSync(path.join(site, name)).size, 0);
+  console.log(`first picture after navigation (headless Chromium, fresh profile, median of 10): ` +
+              `${median(drawn).toFixed(1)} ms, the first not black ${median(lit).toFixed(1)} ms ` +
+              `(runs: ${lit.map((ms) => ms.toFixed(0)).join(' ')}); the page is ${size} bytes`);
 }
 
 async function play(page, origin) {
