@@ -76,13 +76,20 @@ group() { launch group "$@"; }
 # The counts of the group that runs.
 counts() { echo "$1 $2" >"$results/$GROUP.counts"; }
 
-# Builds yield the processors to the tests.
-build() { nice -n 10 "$@"; }
-
-configure_and_build() {
-    local preset=$1
+# Builds yield the processors to the tests, and to the builds that more
+# waits on: PRIORITY is a niceness, 5 (the release build and the page, which
+# most groups need) to 15.
+build() {
+    local priority=$1
     shift
-    cmake --preset "$preset" && build cmake --build --preset "$preset" -j "$jobs" "$@"
+    nice -n "$priority" "$@"
+}
+
+# configure_and_build PRESET PRIORITY [cmake --build options]
+configure_and_build() {
+    local preset=$1 priority=$2
+    shift 2
+    cmake --preset "$preset" && build "$priority" cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
 # Runs ctest with the given arguments: one line with its counts, and on a
@@ -177,20 +184,23 @@ fuzzers() {
 fuzz_seconds=${FUZZ_SECONDS:-20}
 fuzz_targets=$(sed -n 's/^targets="\(.*\)"$/\1/p' fuzz/run-fuzzers.sh)
 
-step release-build "" configure_and_build default
+# First the artwork, which the page needs too, then the rest of the release
+# build (one build in a folder at a time).
+step artwork "" configure_and_build default 5 --target game_data web_icons
+step release-build artwork build 5 cmake --build --preset default -j "$jobs"
 # The online matches and the window wait in real time: side by side, beside
 # the builds and the other tests.
 group release release-build run_ctest "release" --preset default -j "$jobs" -LE "online|window"
 group online release-build run_ctest "online matches in real time, side by side" --preset default -j 16 -L online
 group window release-build run_ctest "the window under Xvfb" --preset default -L window
 
-step sanitizer-build "" configure_and_build sanitize
+step sanitizer-build "" configure_and_build sanitize 10
 group sanitizers sanitizer-build run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE "window|online"
 
 group signalling "" signalling_tests
 
-# The page's artwork is drawn in the release build.
-step web-page-build release-build env WEB_NATIVE_BUILD=build nice -n 10 ./web/build.sh
+# The page's artwork is drawn in the release build's folder.
+step web-page-build artwork build 5 env WEB_NATIVE_BUILD=build ./web/build.sh
 step web-test-packages "" bash -c 'cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund'
 group browser "web-page-build web-test-packages" browser_tests
 group webrtc "web-page-build web-test-packages" webrtc_tests
@@ -198,7 +208,7 @@ group webrtc "web-page-build web-test-packages" webrtc_tests
 if [ "$fuzz_seconds" -gt 0 ] && [ -f fuzz/CMakeLists.txt ]; then
     # Only the fuzzers: the rest of that build is the release build's.
     # shellcheck disable=SC2086
-    step fuzzer-build "" configure_and_build fuzz --target $fuzz_targets
+    step fuzzer-build "" configure_and_build fuzz 15 --target $fuzz_targets
     group fuzzers fuzzer-build fuzzers
 fi
 

@@ -12,15 +12,16 @@ jobs=$(nproc)
 # Debian's emscripten finds its JavaScript modules through NODE_PATH.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-# WEB_NATIVE_BUILD names a native build of this tree to draw the artwork in
-# (test.sh gives its release build, which already has the generator);
-# otherwise build-web-native, a small build of its own.
+# WEB_NATIVE_BUILD names a native build of this tree whose artwork is drawn
+# already (its targets game_data and web_icons; test.sh gives its release
+# build, which goes on building beside this); otherwise the artwork is drawn
+# in build-web-native, a small build of its own.
 native=${WEB_NATIVE_BUILD:-build-web-native}
-echo "== artwork (native build in $native) =="
 if [ -z "${WEB_NATIVE_BUILD:-}" ]; then
+    echo "== artwork (native build) =="
     cmake -S . -B "$native" -DBRUMMELIKASTO_TESTS=OFF -DBRUMMELIKASTO_BENCH=OFF >/dev/null
+    cmake --build "$native" --target game_data web_icons -j "$jobs"
 fi
-cmake --build "$native" --target game_data web_icons -j "$jobs"
 
 echo "== the page (emscripten build) =="
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel \
