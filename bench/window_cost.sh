@@ -56,25 +56,27 @@ if [ -z "$id" ]; then
     exit 1
 fi
 xdotool windowfocus "$id" 2>/dev/null || true
-# The logo and the two greetings, ALOITA PELI; the computers take their
-# paddles in the shop, then Enter takes the arena (a second Enter, should the
-# first come while they still choose, is no key of the match).
+# The logo and the two greetings; then Enter until a match is being recorded:
+# ALOITA PELI, the computers take their paddles in the shop (an Enter there
+# changes nothing), and the arena.
 for key in a space space; do
     sleep 1
     xdotool key "$key"
 done
-sleep 1.5
-xdotool key Return
-sleep 6
-xdotool key Return
-sleep 2
-xdotool key Return
-sleep 2
-# A match being played is being recorded.
-if ! ls "$work/replays/"*.bkr >/dev/null 2>&1; then
+started=
+for _ in $(seq 1 40); do
+    sleep 1
+    if ls "$work/replays/"*.bkr >/dev/null 2>&1; then
+        started=yes
+        break
+    fi
+    xdotool key Return
+done
+if [ -z "$started" ]; then
     echo "window_cost: no match started" >&2
     exit 1
 fi
+sleep 2
 tck=$(getconf CLK_TCK)
 before=$(ticks "$pid")
 sleep "$seconds"
