@@ -596,9 +596,12 @@ async function measureFirstPicture(openBrowser, origin) {
     const browser = await openBrowser({ viewport: { width: 1024, height: 800 } });
     try {
       await browser.context.addInitScript(() => {
-        const first = (window.brummelikastoFirstPictureMs = { drawn: null, lit: null });
+        const first = (window.brummelikastoFirstPictureMs = { drawn: null, lit: null, blackAfter: false });
         const note = (canvas, isLit) => {
-          if (canvas.id !== 'screen' || first.lit !== null) return;
+          if (canvas.id !== 'screen') return;
+          // Nothing black comes between the page's logo and the game's.
+          if (first.lit !== null && !isLit) first.blackAfter = true;
+          if (first.lit !== null) return;
           requestAnimationFrame(() => {
             const now = performance.now();
             if (first.drawn === null) first.drawn = now;
@@ -621,7 +624,10 @@ async function measureFirstPicture(openBrowser, origin) {
       });
       await browser.page.goto(origin + '/');
       await browser.page.waitForFunction(() => window.brummelikastoFirstPictureMs.lit !== null, null, { timeout: 20000 });
+      await browser.page.waitForFunction(() => window.brummelikastoGameShown === true, null, { timeout: 20000 });
+      await browser.page.waitForTimeout(200);
       const first = await browser.page.evaluate(() => window.brummelikastoFirstPictureMs);
+      if (first.blackAfter) fail('a black picture came between the first picture and the game\'s logo');
       drawn.push(first.drawn);
       lit.push(first.lit);
     } finally {
@@ -656,6 +662,7 @@ async function measureFirstPicture(openBrowser, origin) {
     return (v[4] + v[5]) / 2;
   };
   const size = fs.readdirSync(site).reduce((sum, name) => sum + fs.statSync(path.join(site, name)).size, 0);
+  check('ten visits from a fresh profile show the logo with nothing black after it');
   console.log(`first picture after navigation (headless Chromium, fresh profile, median of 10): ` +
               `${median(drawn).toFixed(1)} ms, the first not black ${median(lit).toFixed(1)} ms ` +
               `(runs: ${lit.map((ms) => ms.toFixed(0)).join(' ')}); the page is ${size} bytes`);
