@@ -184,9 +184,18 @@ fuzzers() {
 fuzz_seconds=${FUZZ_SECONDS:-20}
 fuzz_targets=$(sed -n 's/^targets="\(.*\)"$/\1/p' fuzz/run-fuzzers.sh)
 
+# On CI (a fresh clone, with nothing to debug afterwards) the release build
+# carries no debug information: the same code, a fifth less to compile.
 # First the artwork, which the page needs too, then the rest of the release
 # build (one build in a folder at a time).
-step artwork "" configure_and_build default 5 --target game_data web_icons
+artwork() {
+    if [ "${CI:-}" = true ]; then
+        cmake --preset default -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+    else
+        cmake --preset default
+    fi && build 5 cmake --build --preset default -j "$jobs" --target game_data web_icons
+}
+step artwork "" artwork
 step release-build artwork build 5 cmake --build --preset default -j "$jobs"
 # The online matches and the window wait in real time: side by side, beside
 # the builds and the other tests.

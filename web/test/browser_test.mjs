@@ -182,13 +182,10 @@ async function main() {
   const foreign = [];
   // A fresh browser profile with the page's problems noted; only the site's
   // own address is reached.
-  async function openBrowser(options) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brummelikasto-chromium-'));
-    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                  '--disable-component-update', '--disable-sync'];
-    if (process.getuid?.() === 0) args.push('--no-sandbox');
-    const context = await chromium.launchPersistentContext(profile, {
-      executablePath: findChromium(), headless: true, args, ...options });
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  async function watch(context) {
     await context.route('**/*', (route) => {
       const url = route.request().url();
       if (url.startsWith(origin + '/')) return route.continue();
@@ -200,13 +197,30 @@ async function main() {
     page.on('console', (message) => {
       if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
     });
+    return page;
+  }
+  async function openBrowser(options) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brummelikasto-chromium-'));
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: findChromium(), headless: true, args, ...options });
+    const page = await watch(context);
     const close = async () => {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });
     };
     return { context, page, close };
   }
-  await measureFirstPicture(openBrowser, origin);
+  // Visits of one browser, each in a context of its own: as fresh as a new
+  // profile (no cache, no storage, no service worker), without starting
+  // Chromium each time.
+  const visitor = await chromium.launch({ executablePath: findChromium(), headless: true, args });
+  async function openVisit(options) {
+    const context = await visitor.newContext(options);
+    const page = await watch(context);
+    return { context, page, close: () => context.close() };
+  }
+  await measureFirstPicture(openVisit, origin);
+  await visitor.close();
   const desktop = await openBrowser({ viewport: { width: 1024, height: 800 } });
   const { context, page } = desktop;
   try {
@@ -585,15 +599,15 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
   }
 }
 
-// How soon the page shows its first picture: ten visits, each with a fresh
-// profile (nothing cached, no service worker), timed from the navigation's
+// How soon the page shows its first picture: ten visits, each as from a
+// fresh profile (nothing cached, no service worker), timed from the navigation's
 // start to the animation frame after the first picture went onto the game's
 // canvas, and after the first that is not all black. Printed, not checked
 // (a figure of the machine it runs on); goal: at most 100 ms.
-async function measureFirstPicture(openBrowser, origin) {
+async function measureFirstPicture(openVisit, origin) {
   const drawn = [], lit = [];
   for (let run = 0; run < 10; ++run) {
-    const browser = await openBrowser({ viewport: { width: 1024, height: 800 } });
+    const browser = await openVisit({ viewport: { width: 1024, height: 800 } });
     try {
       await browser.context.addInitScript(() => {
         const first = (window.brummelikastoFirstPictureMs = { drawn: null, lit: null, blackAfter: false });
@@ -637,7 +651,7 @@ async function measureFirstPicture(openBrowser, origin) {
   // The logo the page shows while the program loads is the game's own first
   // picture, pixel for pixel: a visit whose program comes late shows it
   // alone, then the game's.
-  const browser = await openBrowser({ viewport: { width: 1024, height: 800 } });
+  const browser = await openVisit({ viewport: { width: 1024, height: 800 } });
   try {
     let release;
     const held = new Promise((resolve) => { release = resolve; });
