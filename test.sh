@@ -85,11 +85,28 @@ build() {
     nice -n "$priority" "$@"
 }
 
+# On CI (a fresh clone, with nothing to debug afterwards) the builds carry
+# only what a report needs: the release build no debug information, the
+# sanitizer and fuzzer builds only line tables, so that their reports still
+# name each frame's file and line. The code is the same, with less to
+# compile.
+configure() {
+    local preset=$1 flags=()
+    if [ "${CI:-}" = true ]; then
+        case $preset in
+            default) flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG") ;;
+            sanitize) flags=(-DCMAKE_CXX_FLAGS_DEBUG="-g1") ;;
+            fuzz) flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG") ;;
+        esac
+    fi
+    cmake --preset "$preset" "${flags[@]}"
+}
+
 # configure_and_build PRESET PRIORITY [cmake --build options]
 configure_and_build() {
     local preset=$1 priority=$2
     shift 2
-    cmake --preset "$preset" && build "$priority" cmake --build --preset "$preset" -j "$jobs" "$@"
+    configure "$preset" && build "$priority" cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
 # Runs ctest with the given arguments: one line with its counts, and on a
@@ -184,18 +201,9 @@ fuzzers() {
 fuzz_seconds=${FUZZ_SECONDS:-20}
 fuzz_targets=$(sed -n 's/^targets="\(.*\)"$/\1/p' fuzz/run-fuzzers.sh)
 
-# On CI (a fresh clone, with nothing to debug afterwards) the release build
-# carries no debug information: the same code, a fifth less to compile.
 # First the artwork, which the page needs too, then the rest of the release
 # build (one build in a folder at a time).
-artwork() {
-    if [ "${CI:-}" = true ]; then
-        cmake --preset default -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
-    else
-        cmake --preset default
-    fi && build 5 cmake --build --preset default -j "$jobs" --target game_data web_icons
-}
-step artwork "" artwork
+step artwork "" configure_and_build default 5 --target game_data web_icons
 step release-build artwork build 5 cmake --build --preset default -j "$jobs"
 # The online matches and the window wait in real time: side by side, beside
 # the builds and the other tests.
