@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and end-to-end tests, the real-window
 # test under Xvfb, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the signalling service of online play, the web
-# page in headless Chromium, two pages linked online in a network namespace,
-# two pages in two homes behind NATs, the TLS recipe of the README, the
-# Debian packages (built, checked, and as root installed and purged), and a
-# bounded run of each fuzzer.
+# UndefinedBehaviorSanitizer, online matches in real time, the signalling
+# service of online play, the web page in headless Chromium (also walked in
+# English), two pages linked online in a network namespace, two pages in two
+# homes behind NATs, the TLS recipe of the README, the Debian packages (built,
+# checked, and as root installed and purged), and a bounded run of each
+# fuzzer.
 # FUZZ_SECONDS sets the time per fuzzer (default 20; 0 skips fuzzing).
 # Prints one line per group of tests, the output of whatever failed in full,
 # and closes with "summary: N passed, N failed".
+#
+# The builds and the groups run side by side, each as soon as the builds it
+# needs are done: while one build compiles, the tests that wait in real time
+# (online matches, the window, the browser) run beside it. The builds run at
+# a lower priority than the tests, so that a test's real-time waits are never
+# late for want of a processor. Reports come in the order the groups are
+# declared below, each once it is done.
 set -uo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
@@ -19,157 +27,269 @@ ensure_packages cmake g++ make pkg-config libenet-dev nftables vde-switch vde-wi
 # npm comes with the machine's Node.js; Debian's own npm only where none is.
 command -v npm >/dev/null || ensure_packages npm
 jobs=$(nproc)
-passed=0
-failed=0
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+results=$(mktemp -d "${TMPDIR:-/tmp}/brummelikasto-test-XXXXXX")
+trap 'rm -rf "$results"' EXIT
+order=()
 
-# Runs a command with its output kept in the log; shows the output only
-# when the command fails, and counts that failure.
-quietly() {
-    local what=$1
+# --- Steps and groups ------------------------------------------------------
+#
+#   step NAME NEEDS COMMAND...    a build or a preparation
+#   group NAME NEEDS COMMAND...   a group of tests
+#
+# Either runs in the background once every step named in NEEDS (a list
+# separated by spaces, "" for none) has succeeded, and not at all when one of
+# them failed (that step's failure is reported). Names are single words
+# (release-build). A step shows nothing when it succeeds; when it fails,
+# "NAME: FAILED" (release build: FAILED) and its output, and it counts one
+# failure. A group's command prints the group's report (its line, and the
+# output of what failed) and gives its counts with "counts PASSED FAILED";
+# a group that gives none counts one failure. To add a group, write its
+# command as a function and declare it below with what it needs.
+
+launch() {
+    local kind=$1 name=$2 needs=$3
+    shift 3
+    order+=("$name")
+    (
+        for need in $needs; do
+            until [ -f "$results/$need.done" ]; do sleep 0.5; done
+            if [ "$(cat "$results/$need.done")" != ok ]; then
+                echo skipped >"$results/$name.done"
+                exit 0
+            fi
+        done
+        export GROUP=$name
+        if [ "$kind" = step ]; then
+            if "$@" >"$results/$name.log" 2>&1; then
+                echo ok >"$results/$name.done"
+                exit 0
+            fi
+            { echo "${name//-/ }: FAILED"; cat "$results/$name.log"; } >"$results/$name.report"
+            echo "0 1" >"$results/$name.counts"
+            echo failed >"$results/$name.done"
+        else
+            "$@" >"$results/$name.report" 2>&1
+            [ -f "$results/$name.counts" ] || echo "0 1" >"$results/$name.counts"
+            echo ok >"$results/$name.done"
+        fi
+    ) &
+}
+step() { launch step "$@"; }
+group() { launch group "$@"; }
+
+# The counts of the group that runs.
+counts() { echo "$1 $2" >"$results/$GROUP.counts"; }
+
+# Builds yield the processors to the tests, and to the builds that more
+# waits on: PRIORITY is a niceness, 5 (the release build and the page, which
+# most groups need) to 15.
+build() {
+    local priority=$1
     shift
-    if "$@" >"$log" 2>&1; then return 0; fi
-    echo "$what: FAILED"
-    cat "$log"
-    failed=$((failed + 1))
-    return 1
+    nice -n "$priority" "$@"
+}
+
+# On CI (a fresh clone, with nothing to debug afterwards) the builds carry
+# only what a report needs: the release build no debug information, the
+# sanitizer and fuzzer builds only line tables, so that their reports still
+# name each frame's file and line. The code is the same, with less to
+# compile.
+configure() {
+    local preset=$1 flags=()
+    if [ "${CI:-}" = true ]; then
+        case $preset in
+            default) flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG") ;;
+            sanitize) flags=(-DCMAKE_CXX_FLAGS_DEBUG="-g1") ;;
+            fuzz) flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG") ;;
+        esac
+    fi
+    cmake --preset "$preset" "${flags[@]}"
+}
+
+# configure_and_build PRESET PRIORITY [cmake --build options]
+configure_and_build() {
+    local preset=$1 priority=$2
+    shift 2
+    configure "$preset" && build "$priority" cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
 # Runs ctest with the given arguments: one line with its counts, and on a
 # failure ctest's report without the lines of the tests that passed.
 run_ctest() {
-    local group=$1
+    local title=$1 log="$results/$GROUP.ctest" start=$SECONDS
     shift
-    local start=$SECONDS
     ctest --output-on-failure "$@" >"$log" 2>&1
     local status=$?
-    local counts ok bad
-    counts=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
-    if [ -n "$counts" ]; then
-        bad=${counts% *}
-        ok=$((${counts#* } - bad))
+    local found ok bad
+    found=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
+    if [ -n "$found" ]; then
+        bad=${found% *}
+        ok=$((${found#* } - bad))
     else
         ok=0
         bad=1
     fi
     [ "$status" -ne 0 ] && [ "$bad" -eq 0 ] && bad=1
-    passed=$((passed + ok))
-    failed=$((failed + bad))
-    echo "$group: $ok passed, $bad failed ($((SECONDS - start))s)"
+    counts "$ok" "$bad"
+    echo "$title: $ok passed, $bad failed ($((SECONDS - start))s)"
     if [ "$bad" -ne 0 ]; then
         sed -E -e '/^ *Start +[0-9]+: /d' -e '/Test +#[0-9]+: .* Passed /d' \
             -e '/Test +#[0-9]+: / s/ *\.{3,} */ /' "$log"
     fi
 }
 
-if quietly "release build" cmake --preset default && quietly "release build" cmake --build --preset default -j "$jobs"; then
-    run_ctest "release" --preset default -j "$jobs"
-fi
-
-if quietly "sanitizer build" cmake --preset sanitize &&
-    quietly "sanitizer build" cmake --build --preset sanitize -j "$jobs"; then
-    run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE "window|online"
-fi
-
 # The signalling service of online play, with Debian's Python and websockets:
 # unittest's "Ran N tests" and, on a failure, "FAILED (failures=N, errors=N)".
-start=$SECONDS
-/usr/bin/python3 web/test/signalling_test.py >"$log" 2>&1
-status=$?
-ran=$(sed -n 's/^Ran \([0-9]*\) tests\{0,1\} in.*/\1/p' "$log")
-sum=$(sed -n 's/^FAILED (\(.*\))$/\1/p' "$log" | grep -o '[0-9]\+' | paste -sd+)
-bad=$((${sum:-0}))
-[ "$status" -ne 0 ] && [ "$bad" -eq 0 ] && bad=1
-ok=$(( ${ran:-0} > bad ? ${ran:-0} - bad : 0 ))
-passed=$((passed + ok))
-failed=$((failed + bad))
-echo "signalling service: $ok passed, $bad failed ($((SECONDS - start))s)"
-[ "$bad" -ne 0 ] && cat "$log"
+signalling_tests() {
+    local log="$results/$GROUP.run" start=$SECONDS status ran sum bad ok
+    /usr/bin/python3 web/test/signalling_test.py >"$log" 2>&1
+    status=$?
+    ran=$(sed -n 's/^Ran \([0-9]*\) tests\{0,1\} in.*/\1/p' "$log")
+    sum=$(sed -n 's/^FAILED (\(.*\))$/\1/p' "$log" | grep -o '[0-9]\+' | paste -sd+)
+    bad=$((${sum:-0}))
+    [ "$status" -ne 0 ] && [ "$bad" -eq 0 ] && bad=1
+    ok=$((${ran:-0} > bad ? ${ran:-0} - bad : 0))
+    counts "$ok" "$bad"
+    echo "signalling service: $ok passed, $bad failed ($((SECONDS - start))s)"
+    [ "$bad" -ne 0 ] && cat "$log"
+}
 
-if quietly "web page build" ./web/build.sh &&
-    quietly "web test packages" bash -c 'cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund'; then
-    start=$SECONDS
-    if (cd web/test && timeout 240 node browser_test.mjs ../../build-web/site) >"$log" 2>&1; then
-        n=$(sed -n 's/^browser test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
-        passed=$((passed + ${n:-0}))
-        echo "web page in headless Chromium: ${n:-0} checks passed ($((SECONDS - start))s)"
+# A script that ends with "PATTERN N checks": N passed, or one failure with
+# its output; exit code 77 with SKIPPABLE set is a skip (the last line says
+# why).
+checks_script() {
+    local title=$1 pattern=$2 skippable=$3 log="$results/$GROUP.run" start=$SECONDS status n
+    shift 3
+    "$@" >"$log" 2>&1
+    status=$?
+    n=$(sed -n "s/^$pattern: \([0-9]*\) checks.*/\1/p" "$log" | tail -n 1)
+    if [ "$status" -eq 0 ] && [ -n "$n" ]; then
+        counts "$n" 0
+        echo "$title: $n checks passed ($((SECONDS - start))s)"
+    elif [ "$status" -eq 77 ] && [ -n "$skippable" ]; then
+        counts 0 0
+        echo "$title: skipped: $(tail -n 1 "$log")"
     else
-        failed=$((failed + 1))
-        echo "web page in headless Chromium: FAILED"
+        counts 0 1
+        echo "$title: FAILED"
         cat "$log"
     fi
+}
 
-    # The page in English, every screen walked by a player who reads no Finnish.
-    start=$SECONDS
-    if (cd web/test && timeout 240 node english_test.mjs ../../build-web/site) >"$log" 2>&1; then
-        n=$(sed -n 's/^english test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
-        passed=$((passed + ${n:-0}))
-        echo "web page in English: ${n:-0} checks passed ($((SECONDS - start))s)"
-    else
-        failed=$((failed + 1))
-        echo "web page in English: FAILED"
-        cat "$log"
-    fi
+browser_tests() {
+    checks_script "web page in headless Chromium" "browser test passed" "" \
+        bash -c 'cd web/test && timeout 240 node browser_test.mjs ../../build-web/site'
+}
 
-    # In network namespaces of the tests' own: two pages linked over WebRTC,
-    # two homes behind NATs meeting through the page's server (STUN, TURN),
-    # and the TLS recipe of the README; 77: no namespace can be made here,
-    # which is no failure.
-    for online in "webrtc:webrtc_netns.sh:online link of two pages (WebRTC, network namespace)" \
-        "two homes:two_homes.sh:two homes behind NATs (STUN and TURN)" \
-        "tls recipe:tls_recipe.sh:the TLS recipe (nginx, namespace)"; do
-        IFS=: read -r word script what <<<"$online"
-        start=$SECONDS
-        timeout 300 bash "web/test/$script" build-web/site >"$log" 2>&1
-        status=$?
-        n=$(sed -n "s/^$word test passed: \([0-9]*\) checks.*/\1/p" "$log" | tail -n 1)
-        if [ "$status" -eq 0 ] && [ -n "$n" ]; then
-            passed=$((passed + n))
-            echo "$what: $n checks passed ($((SECONDS - start))s)"
-        elif [ "$status" -eq 77 ]; then
-            echo "$what: skipped: $(tail -n 1 "$log")"
-        else
-            failed=$((failed + 1))
-            echo "$what: FAILED"
-            cat "$log"
-        fi
-    done
-fi
+# The page in English, every screen walked by a player who reads no Finnish.
+english_tests() {
+    checks_script "web page in English" "english test passed" "" \
+        bash -c 'cd web/test && timeout 240 node english_test.mjs ../../build-web/site'
+}
+
+# In network namespaces of the tests' own (one after the other: they make
+# hosts of the same names): two pages linked over WebRTC, two homes behind
+# NATs meeting through the page's server (STUN, TURN), and the TLS recipe of
+# the README; 77: no namespace can be made here, which is no failure.
+webrtc_tests() {
+    checks_script "online link of two pages (WebRTC, network namespace)" "webrtc test passed" yes \
+        timeout 240 bash web/test/webrtc_netns.sh build-web/site
+}
+two_homes_tests() {
+    checks_script "two homes behind NATs (STUN and TURN)" "two homes test passed" yes \
+        timeout 300 bash web/test/two_homes.sh build-web/site
+}
+tls_tests() {
+    checks_script "the TLS recipe (nginx, namespace)" "tls recipe test passed" yes \
+        timeout 300 bash web/test/tls_recipe.sh build-web/site
+}
 
 # The Debian packages built by ./package.sh: lintian, the menu entry, the
 # AppStream metadata and the service's unit checked, and as root installed,
 # played, served to two pages and purged (elsewhere that part is skipped).
-start=$SECONDS
-if quietly "Debian packages build" env JOBS="$jobs" ./package.sh; then
+package_tests() {
+    local log="$results/$GROUP.run" start=$SECONDS status n skipped
     timeout 600 bash tests/package/package_test.sh build-deb >"$log" 2>&1
     status=$?
     n=$(sed -n 's/^package test passed: \([0-9]*\) checks.*/\1/p' "$log" | tail -n 1)
     if [ "$status" -eq 0 ] && [ -n "$n" ]; then
-        passed=$((passed + n))
+        counts "$n" 0
         skipped=$(sed -n 's/^skipped: //p' "$log")
         echo "Debian packages: $n checks passed${skipped:+, skipped: $skipped} ($((SECONDS - start))s)"
     else
-        failed=$((failed + 1))
+        counts 0 1
         echo "Debian packages: FAILED"
         cat "$log"
     fi
-fi
+}
+
+fuzzers() {
+    local log="$results/$GROUP.run" status ok bad
+    bash fuzz/run-fuzzers.sh build-fuzz "$fuzz_seconds" >"$log" 2>&1
+    status=$?
+    ok=$(grep -c ': passed' "$log")
+    bad=$(grep -c ': FAILED' "$log")
+    [ "$status" -ne 0 ] && [ "$bad" -eq 0 ] && bad=1
+    counts "$ok" "$bad"
+    echo "fuzzers (${fuzz_seconds}s each): $ok passed, $bad failed"
+    [ "$bad" -ne 0 ] && cat "$log"
+}
+
+# --- What runs -------------------------------------------------------------
 
 fuzz_seconds=${FUZZ_SECONDS:-20}
+fuzz_targets=$(sed -n 's/^targets="\(.*\)"$/\1/p' fuzz/run-fuzzers.sh)
+
+# First the artwork, which the page needs too, then the rest of the release
+# build (one build in a folder at a time).
+step artwork "" configure_and_build default 5 --target game_data web_icons
+step release-build artwork build 5 cmake --build --preset default -j "$jobs"
+# The online matches and the window wait in real time: side by side, beside
+# the builds and the other tests.
+group release release-build run_ctest "release" --preset default -j "$jobs" -LE "online|window"
+group online release-build run_ctest "online matches in real time, side by side" --preset default -j 16 -L online
+group window release-build run_ctest "the window under Xvfb" --preset default -L window
+
+step sanitizer-build "" configure_and_build sanitize 10
+group sanitizers sanitizer-build run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE "window|online"
+
+group signalling "" signalling_tests
+
+# The page's artwork is drawn in the release build's folder.
+step web-page-build artwork build 5 env WEB_NATIVE_BUILD=build ./web/build.sh
+step web-test-packages "" bash -c 'cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund'
+group browser "web-page-build web-test-packages" browser_tests
+group english "web-page-build web-test-packages" english_tests
+group webrtc "web-page-build web-test-packages" webrtc_tests
+group two-homes "web-page-build webrtc" two_homes_tests
+group tls "web-page-build two-homes" tls_tests
+
+# The packages build from a clean copy of the checkout; installing them
+# plays the page to two pages in a namespace, after the other namespace tests.
+step package-build "" build 15 env JOBS="$jobs" ./package.sh
+group packages "package-build tls" package_tests
+
 if [ "$fuzz_seconds" -gt 0 ] && [ -f fuzz/CMakeLists.txt ]; then
-    if quietly "fuzzer build" cmake --preset fuzz && quietly "fuzzer build" cmake --build --preset fuzz -j "$jobs"; then
-        bash fuzz/run-fuzzers.sh build-fuzz "$fuzz_seconds" >"$log" 2>&1
-        status=$?
-        ok=$(grep -c ': passed' "$log")
-        bad=$(grep -c ': FAILED' "$log")
-        [ "$status" -ne 0 ] && [ "$bad" -eq 0 ] && bad=1
+    # Only the fuzzers: the rest of that build is the release build's.
+    # shellcheck disable=SC2086
+    step fuzzer-build "" configure_and_build fuzz 15 --target $fuzz_targets
+    group fuzzers fuzzer-build fuzzers
+fi
+
+# --- Reports, in the order above --------------------------------------------
+
+passed=0
+failed=0
+for name in "${order[@]}"; do
+    until [ -f "$results/$name.done" ]; do sleep 0.5; done
+    [ -f "$results/$name.report" ] && cat "$results/$name.report"
+    if [ -f "$results/$name.counts" ]; then
+        read -r ok bad <"$results/$name.counts"
         passed=$((passed + ok))
         failed=$((failed + bad))
-        echo "fuzzers (${fuzz_seconds}s each): $ok passed, $bad failed"
-        [ "$bad" -ne 0 ] && cat "$log"
     fi
-fi
+done
+wait
 [ "$failed" -eq 0 ] && echo "All tests passed."
 echo "summary: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -13,7 +13,7 @@ set(copied
   ${BUILD}/brummelikasto.js ${BUILD}/brummelikasto.wasm ${BUILD}/brummelikasto.data
   ${WEB}/touch.js ${WEB}/net.js ${WEB}/manifest.webmanifest ${ICONS}/icon-192.png ${ICONS}/icon-512.png)
 set(hashes "")
-foreach(file IN LISTS copied ITEMS ${WEB}/index.html ${WEB}/sw.js)
+foreach(file IN LISTS copied ITEMS ${WEB}/index.html ${WEB}/sw.js ${ICONS}/logo.uri)
   file(SHA256 ${file} hash)
   string(APPEND hashes "${hash}\n")
 endforeach()
@@ -25,6 +25,8 @@ file(MAKE_DIRECTORY ${SITE})
 file(COPY ${copied} DESTINATION ${SITE})
 file(READ ${WEB}/index.html page)
 string(REPLACE "@VERSION@" ${version} page "${page}")
+file(READ ${ICONS}/logo.uri logo)
+string(REPLACE "@LOGO@" "${logo}" page "${page}")
 file(WRITE ${SITE}/index.html "${page}")
 # The worker keeps every file of the site but itself, under the addresses the
 # page asks for: its scripts and the program with the version, the manifest

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/backend.h"
 
 uint32_t colourOfEntry(uint8_t r, uint8_t g, uint8_t b) {
@@ -73,7 +77,43 @@ inline uint32_t blend(uint32_t c, uint32_t d, uint32_t w) {
     return 0xFF000000u | rb | g;
 }
 
+// Whole multiples across: every pixel k times, nothing blended.
+void repeatPixels(const uint32_t* __restrict source, int count, int k, uint32_t* __restrict out) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time at the window's usual multiples.
+    auto put = [&out](__m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        out += 4;
+    };
+    if (k >= 2 && k <= 4) {
+        for (; x + 4 <= count; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+            if (k == 2) {
+                put(_mm_unpacklo_epi32(v, v));
+                put(_mm_unpackhi_epi32(v, v));
+            } else if (k == 3) {
+                put(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+                put(_mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+                put(_mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+            } else {
+                put(_mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+                put(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+                put(_mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+                put(_mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
+            }
+        }
+    }
+#endif
+    for (; x < count; ++x, out += k)
+        for (int i = 0; i < k; ++i) out[i] = source[x];
+}
+
 void scaleRow(const uint32_t* __restrict source, const ScaleAxis& across, uint32_t* __restrict out) {
+    if (across.outSize == across.sourceSize * across.multiple) {
+        repeatPixels(source, across.sourceSize, across.multiple, out);
+        return;
+    }
     for (int x = 0; x < across.outSize; ++x) {
         const uint32_t c = source[across.from[x]];
         const uint32_t w = across.weight[x];
@@ -81,11 +121,58 @@ void scaleRow(const uint32_t* __restrict source, const ScaleAxis& across, uint32
     }
 }
 
+// A row between two rows, w/256 of the way from a to b: the same sums as
+// blend(), four pixels at a time where the processor has SSE2.
+void blendRows(const uint32_t* __restrict a, const uint32_t* __restrict b, uint32_t w, uint32_t* __restrict dest,
+               int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Each 8-bit channel widened to 16 bits: c * (256 - w) + d * w is at most
+    // 255 * 256 and so fits, as in the packed form above.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightB = _mm_set1_epi16(int16_t(w));
+    const __m128i weightA = _mm_set1_epi16(int16_t(256 - w));
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), weightA),
+                                                         _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), weightB)),
+                                           8);
+        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), weightA),
+                                                          _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), weightB)),
+                                            8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x), _mm_or_si128(_mm_packus_epi16(low, high), alpha));
+    }
+#endif
+    for (; x < width; ++x) dest[x] = blend(a[x], b[x], w);
+}
+
 }  // namespace
 
 void scalePicture(const uint32_t* source, const ScaleAxis& across, const ScaleAxis& down, uint32_t* out, int pitch,
                   uint32_t* row) {
     const int width = across.outSize;
+    if (width == across.sourceSize * across.multiple) {
+        // Whole multiples across (the window's default sizes): repeating a
+        // pixel and blending two rows commute, so the rows are blended at the
+        // source's width and only then repeated, with the very same sums.
+        for (int y = 0; y < down.outSize; ++y) {
+            uint32_t* dest = out + std::size_t(y) * pitch;
+            if (y > 0 && down.from[y] == down.from[y - 1] && down.weight[y] == 0 && down.weight[y - 1] == 0) {
+                // The row above again.
+                std::memcpy(dest, dest - pitch, std::size_t(width) * sizeof(uint32_t));
+                continue;
+            }
+            const uint32_t* from = source + down.from[y] * across.sourceSize;
+            if (down.weight[y] != 0) {
+                blendRows(from, from + across.sourceSize, down.weight[y], row, across.sourceSize);
+                from = row;
+            }
+            scaleRow(from, across, dest);
+        }
+        return;
+    }
     // Two source rows scaled across, kept while the output rows use them.
     uint32_t* rowA = row;
     uint32_t* rowB = row + width;
@@ -111,6 +198,6 @@ void scalePicture(const uint32_t* source, const ScaleAxis& across, const ScaleAx
             scaleRow(source + (a + 1) * across.sourceSize, across, rowB);
             haveB = a + 1;
         }
-        for (int x = 0; x < width; ++x) dest[x] = blend(rowA[x], rowB[x], w);
+        blendRows(rowA, rowB, w, dest, width);
     }
 }

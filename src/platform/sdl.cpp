@@ -16,14 +16,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 #include <time.h>
 #include <unistd.h>
 
 #include "common/log.h"
 #include "platform/backend.h"
-#include "platform/keymap.h"
+#include "platform/key_batch.h"
 #include "platform/key_sources.h"
 #include "platform/present.h"
 #include "platform/screenshot.h"
@@ -35,7 +34,7 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_Z == 29 && SDL_SCANCODE_1 == 3
 static_assert(SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_SPACE == 44 && SDL_SCANCODE_F1 == 58);
 static_assert(SDL_SCANCODE_RIGHT == 79 && SDL_SCANCODE_UP == 82 && SDL_SCANCODE_KP_ENTER == 88);
 static_assert(SDL_SCANCODE_KP_8 == 96 && SDL_SCANCODE_NONUSBACKSLASH == 100 && SDL_SCANCODE_LCTRL == 224);
-static_assert(SDL_SCANCODE_RALT == 230);
+static_assert(SDL_SCANCODE_RALT == 230 && SDL_NUM_SCANCODES == keyUsageCount);
 
 namespace {
 
@@ -63,6 +62,9 @@ struct WindowState {
     bool presented = false;
     uint64_t presentCount = 0;
     bool mustRedraw = false;  // exposed or resized: draw even if nothing changed
+    // The sound device opens once the first picture is out (sdl_audio.cpp),
+    // or when a frame is paced before any picture.
+    bool soundPending = false;
     uint8_t shownScreen[64000] = {};
     uint8_t shownPalette[768] = {};
     uint32_t pixels[64000] = {};
@@ -80,15 +82,10 @@ struct WindowState {
     Display* display = nullptr;
 #endif
     // Keys
-    bool down[SDL_NUM_SCANCODES] = {};
+    KeyBatch keys;
     bool swallowed[SDL_NUM_SCANCODES] = {};  // the Enter of Alt+Enter, and its Alt
     // An Alt held back until it turns out not to begin Alt+Enter.
     bool heldBack[SDL_NUM_SCANCODES] = {};
-    // A key pressed and released within one batch of events keeps its press
-    // until the next batch, so the game's polling sees every tap.
-    bool pressedInBatch[SDL_NUM_SCANCODES] = {};
-    bool releaseLater[SDL_NUM_SCANCODES] = {};
-    bool anyReleaseLater = false;
     // Screenshots (F12)
     std::string screenshotFolder;  // empty: the current directory
 };
@@ -256,6 +253,12 @@ void drawOnSurface() {
     SDL_UpdateWindowSurface(w.window);
 }
 
+void startPendingSound() {
+    if (!w.soundPending) return;
+    w.soundPending = false;
+    sdlAudioStart();
+}
+
 void present() {
     if (!platformShared.screen || !platformShared.palette || (!w.renderer && !w.onSurface)) return;
     std::memcpy(w.shownScreen, platformShared.screen, sizeof w.shownScreen);
@@ -268,12 +271,12 @@ void present() {
     convertToArgb32(w.shownScreen, w.shownPalette, w.pixels);
     if (w.onSurface) {
         drawOnSurface();
-        return;
+    } else if (w.screenTexture || makeScreenTexture()) {
+        SDL_UpdateTexture(w.screenTexture, nullptr, w.pixels, 320 * sizeof(uint32_t));
+        drawPicture();
+        SDL_RenderPresent(w.renderer);
     }
-    if (!w.screenTexture && !makeScreenTexture()) return;
-    SDL_UpdateTexture(w.screenTexture, nullptr, w.pixels, 320 * sizeof(uint32_t));
-    drawPicture();
-    SDL_RenderPresent(w.renderer);
+    startPendingSound();
 }
 
 bool changed() {
@@ -294,20 +297,10 @@ void presentIfDue() {
     if (changed()) present();
 }
 
-void releaseKey(int sc) {
-    if (!w.down[sc]) return;
-    w.down[sc] = false;
-    if (uint8_t code = setOneCodeForScancode(sc)) sourceReleaseKey(keyboardSource, code);
-}
-
 void releaseAllKeys() {
-    w.anyReleaseLater = false;
-    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-        w.swallowed[sc] = false;
-        w.heldBack[sc] = false;
-        w.releaseLater[sc] = false;
-        releaseKey(sc);
-    }
+    std::memset(w.swallowed, 0, sizeof w.swallowed);
+    std::memset(w.heldBack, 0, sizeof w.heldBack);
+    keyBatchReleaseAll(w.keys);
     sdlPadsReleaseAll();
 }
 
@@ -332,23 +325,12 @@ void toggleFullscreen() {
 
 bool isAlt(int sc) { return sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT; }
 
-void pressKey(int sc) {
-    if (w.releaseLater[sc]) {
-        // Pressed again before its tap was let go: the release goes first.
-        w.releaseLater[sc] = false;
-        releaseKey(sc);
-    }
-    w.down[sc] = true;
-    w.pressedInBatch[sc] = true;
-    if (uint8_t code = setOneCodeForScancode(sc)) sourcePressKey(keyboardSource, code);
-}
-
 // A held-back Alt reaches the game once another key than Enter comes.
 void pressHeldBackAlts() {
     for (int sc : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT})
         if (w.heldBack[sc]) {
             w.heldBack[sc] = false;
-            pressKey(sc);
+            keyBatchPress(w.keys, sc);
         }
 }
 
@@ -373,12 +355,12 @@ void handleKey(const SDL_KeyboardEvent& key) {
             toggleFullscreen();
             return;
         }
-        if (isAlt(sc) && !w.down[sc]) {
+        if (isAlt(sc) && !w.keys.down[sc]) {
             w.heldBack[sc] = true;
             return;
         }
         pressHeldBackAlts();
-        pressKey(sc);
+        keyBatchPress(w.keys, sc);
     } else {
         if (w.swallowed[sc]) {
             w.swallowed[sc] = false;
@@ -387,27 +369,10 @@ void handleKey(const SDL_KeyboardEvent& key) {
         if (w.heldBack[sc]) {
             // Alt alone: pressed and released as a tap.
             w.heldBack[sc] = false;
-            pressKey(sc);
+            keyBatchPress(w.keys, sc);
         }
-        if (!w.down[sc]) return;  // pressed before the window had the focus
-        if (w.pressedInBatch[sc]) {
-            w.releaseLater[sc] = true;
-            w.anyReleaseLater = true;
-            return;
-        }
-        releaseKey(sc);
+        keyBatchRelease(w.keys, sc);
     }
-}
-
-// The releases held back from the batch before.
-void deliverLateReleases() {
-    if (!w.anyReleaseLater) return;
-    w.anyReleaseLater = false;
-    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
-        if (w.releaseLater[sc]) {
-            w.releaseLater[sc] = false;
-            releaseKey(sc);
-        }
 }
 
 void handleEvent(const SDL_Event& event) {
@@ -455,8 +420,7 @@ void handleEvent(const SDL_Event& event) {
 // pending. The system's queue is read once per batch, not once per event.
 void handleEvents() {
     w.lastPump = ticks();
-    deliverLateReleases();
-    std::memset(w.pressedInBatch, 0, sizeof w.pressedInBatch);
+    keyBatchBegin(w.keys);
     SDL_PumpEvents();
     SDL_Event event;
     while (w.running && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
@@ -464,26 +428,46 @@ void handleEvents() {
 }
 
 void sleepTicks(uint64_t n) {
-    const uint64_t ns = n * 1000000000ull / w.ticksPerSecond;
+    const uint64_t ns = (n * 1000000000ull + w.ticksPerSecond - 1) / w.ticksPerSecond;
     timespec ts{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
     nanosleep(&ts, nullptr);
 }
 
-// Handles events and shows changes until the deadline, sleeping at most 4 ms
-// at a time, and the last stretch (which a sleep could overshoot) spinning
-// without reading events: the deadline is met within microseconds.
+// Sleeps n ticks at most, waking at once when the display sends an event.
+void waitTicks(uint64_t n) {
+#if HAVE_X11_CONNECTION
+    if (w.display) {
+        if (QLength(w.display) > 0) return;
+        // Rounded up: a wait that ends a little early would wake twice.
+        const uint64_t ns = (n * 1000000000ull + w.ticksPerSecond - 1) / w.ticksPerSecond;
+        const timespec ts{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
+        pollfd connection{ConnectionNumber(w.display), POLLIN, 0};
+        ::ppoll(&connection, 1, &ts, nullptr);
+        return;
+    }
+#endif
+    sleepTicks(n);
+}
+
+// Handles events and shows changes until the deadline. On an X display the
+// wait sleeps on the display's connection, so it wakes once a frame and at
+// once for a key; pads, which do not wake it, and other displays are read
+// at least every 4 ms. The sleep ends within the system's timer slack (tens
+// of microseconds) of the deadline, which the pacing's next deadline does
+// not inherit.
 void runUntil(uint64_t deadline) {
-    const uint64_t spin = msToTicks(1) / 5;
-    const uint64_t longest = msToTicks(4);
+    bool readEveryFew = true;
+#if HAVE_X11_CONNECTION
+    readEveryFew = !w.display || sdlPadsOpen();
+#endif
+    const uint64_t longest = readEveryFew ? msToTicks(4) : ~0ull;
     for (;;) {
         handleEvents();
         presentIfDue();
-        uint64_t now = ticks();
+        const uint64_t now = ticks();
         if (now >= deadline) return;
-        if (deadline - now <= spin) break;
-        sleepTicks(std::min(deadline - now - spin, longest));
+        waitTicks(std::min(deadline - now, longest));
     }
-    while (ticks() < deadline) std::this_thread::yield();
 }
 
 }  // namespace
@@ -520,7 +504,15 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
         error = "cannot open a window: no display found (is DISPLAY set?); --headless runs without one";
         return false;
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    // The game reads keys by their place on the keyboard and takes no text:
+    // the X input method's table of compose sequences, which SDL's start
+    // reads in a UTF-8 locale (thousands of lines, a good part of the time to
+    // the first picture), is left empty, for this start only.
+    const bool composeGiven = SDL_getenv("XCOMPOSEFILE") != nullptr;
+    if (!composeGiven) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    if (!composeGiven) unsetenv("XCOMPOSEFILE");
+    if (started != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
@@ -538,11 +530,9 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
     w.mustRedraw = false;
     w.pacing = false;
     w.canTarget = true;
-    std::memset(w.down, 0, sizeof w.down);
+    keyBatchReset(w.keys);
     std::memset(w.swallowed, 0, sizeof w.swallowed);
     std::memset(w.heldBack, 0, sizeof w.heldBack);
-    std::memset(w.releaseLater, 0, sizeof w.releaseLater);
-    w.anyReleaseLater = false;
     resetKeySources();
     w.ticksPerSecond = SDL_GetPerformanceFrequency();
     w.startTicks = ticks();
@@ -586,7 +576,7 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
 #endif
     readRefreshRate();
     sdlPadsStart();
-    if (config.sound) sdlAudioStart();
+    w.soundPending = config.sound;
     w.running = true;
     if (platformShared.graphics) liveSetGraphics(true);
     return true;
@@ -597,6 +587,7 @@ void liveStop() {
     eventLog.file = nullptr;
     if (!w.running) return;
     w.running = false;
+    w.soundPending = false;
     sdlAudioStop();
     sdlPadsStop();
     destroyTextures();
@@ -668,6 +659,7 @@ void livePaceFrame() {
     }
     handleEvents();
     if (platformShared.graphics && changed()) present();
+    startPendingSound();
     uint64_t period = w.ticksPerSecond / static_cast<uint64_t>(fps);
     uint64_t now = ticks();
     if (!w.pacing || now > w.deadline + period) {
@@ -733,6 +725,11 @@ void sdlInjectQuit() {
 }
 
 uint64_t sdlPresentCount() { return w.presentCount; }
+
+bool sdlOpenSoundNow() {
+    startPendingSound();
+    return sdlAudioWaitOpened();
+}
 
 void sdlSetScreenshotFolder(const char* folder) { w.screenshotFolder = folder ? folder : ""; }
 

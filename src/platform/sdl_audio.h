@@ -5,8 +5,12 @@
 
 #include <cstdint>
 
-// Opens the device (SDL's video is already up); returns whether it did.
-bool sdlAudioStart();
+// Starts opening the device on a thread of its own (SDL's video is already
+// up); the mixer opens once the device has, and until then the game plays
+// silently.
+void sdlAudioStart();
+// Waits until the opening begun has ended; returns whether a device is open.
+bool sdlAudioWaitOpened();
 void sdlAudioStop();
 // Frames the device has pulled since it opened, and its buffer in frames
 // (for tests).

@@ -11,6 +11,9 @@ void sdlInjectKey(int scancode, bool down, bool repeat = false, bool alt = false
 void sdlInjectFocusLoss();
 void sdlInjectQuit();
 uint64_t sdlPresentCount();
+// Opens the sound device now if it waits for the first picture, and waits
+// until the opening has ended; returns whether a device is open.
+bool sdlOpenSoundNow();
 
 // F12 writes its screenshot into this folder (empty: the current directory).
 void sdlSetScreenshotFolder(const char* folder);

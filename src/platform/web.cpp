@@ -15,7 +15,7 @@
 #include "audio/mixer.h"
 #include "platform/backend.h"
 #include "platform/browser_keys.h"
-#include "platform/keymap.h"
+#include "platform/key_batch.h"
 #include "platform/key_sources.h"
 #include "platform/present.h"
 
@@ -67,7 +67,6 @@ namespace {
 // MenuPick: a tap moved the menu's bar to the item its code names.
 enum PageEvent : int { NoEvent = 0, KeyPress = 1, KeyRelease = 2, KeyboardLost = 3, MenuPick = 4 };
 
-constexpr int usageCount = 256;
 // The longest single sleep of a wait: changes still show about every frame.
 constexpr double longestSleepMs = 16;
 // After half a second without an event or a new picture a screen is waiting
@@ -92,13 +91,7 @@ struct Page {
     // Pacing
     double deadline = 0;
     bool pacing = false;
-    // Keys, by HID usage number
-    bool down[usageCount] = {};
-    // A key pressed and released within one batch of events keeps its press
-    // until the next batch, so the game's polling sees every tap.
-    bool pressedInBatch[usageCount] = {};
-    bool releaseLater[usageCount] = {};
-    bool anyReleaseLater = false;
+    KeyBatch keys;  // by HID usage number
     bool padConnected[3] = {};  // by player
     bool soundWanted = false;  // the mixer opens once the page's audio runs
     int menuPick = 0;  // the item a tap asked for, until the menu takes it
@@ -152,53 +145,6 @@ void presentIfDue() {
     if (changed()) present();
 }
 
-void releaseKey(int usage) {
-    if (!page.down[usage]) return;
-    page.down[usage] = false;
-    if (uint8_t code = setOneCodeForScancode(usage)) platformDeliverKeyByte(static_cast<uint8_t>(code | 0x80));
-}
-
-void releaseAllKeys() {
-    page.anyReleaseLater = false;
-    for (int usage = 0; usage < usageCount; ++usage) {
-        page.releaseLater[usage] = false;
-        releaseKey(usage);
-    }
-}
-
-void handleKey(int usage, bool pressed) {
-    if (pressed) {
-        if (page.down[usage]) return;  // the table already holds the key down
-        if (page.releaseLater[usage]) {
-            // Pressed again before its tap was let go: the release goes first.
-            page.releaseLater[usage] = false;
-            releaseKey(usage);
-        }
-        page.down[usage] = true;
-        page.pressedInBatch[usage] = true;
-        if (uint8_t code = setOneCodeForScancode(usage)) platformDeliverKeyByte(code);
-        return;
-    }
-    if (!page.down[usage]) return;  // pressed before the page had the keyboard
-    if (page.pressedInBatch[usage]) {
-        page.releaseLater[usage] = true;
-        page.anyReleaseLater = true;
-        return;
-    }
-    releaseKey(usage);
-}
-
-// The releases held back from the batch before.
-void deliverLateReleases() {
-    if (!page.anyReleaseLater) return;
-    page.anyReleaseLater = false;
-    for (int usage = 0; usage < usageCount; ++usage)
-        if (page.releaseLater[usage]) {
-            page.releaseLater[usage] = false;
-            releaseKey(usage);
-        }
-}
-
 // The browser's gamepads as the players' pads: the first connected plays
 // the player the settings give (player 1 unless changed), the second the
 // other.
@@ -228,16 +174,15 @@ void pollPads() {
 void handleEvents() {
     if (page.soundWanted && !soundIsOpen())
         if (int rate = webPageSoundRate()) soundOpen(rate);
-    deliverLateReleases();
+    keyBatchBegin(page.keys);
     pollPads();
-    std::memset(page.pressedInBatch, 0, sizeof page.pressedInBatch);
     char code[40];
     for (;;) {
         int kind = webPageNextEvent(code, sizeof code);
         if (kind == NoEvent) return;
         page.lastActivityMs = nowMs();
         if (kind == KeyboardLost) {
-            releaseAllKeys();
+            keyBatchReleaseAll(page.keys);
             continue;
         }
         if (kind == MenuPick) {
@@ -245,7 +190,10 @@ void handleEvents() {
             continue;
         }
         int usage = usageForKeyCode(code);
-        if (usage > 0 && usage < usageCount) handleKey(usage, kind == KeyPress);
+        if (kind == KeyPress)
+            keyBatchPress(page.keys, usage);
+        else
+            keyBatchRelease(page.keys, usage);
     }
 }
 
@@ -279,9 +227,7 @@ bool liveStart(const PlatformConfig& config, std::string& error) {
     page.presentCount = 0;
     page.mustRedraw = false;
     page.pacing = false;
-    std::memset(page.down, 0, sizeof page.down);
-    std::memset(page.releaseLater, 0, sizeof page.releaseLater);
-    page.anyReleaseLater = false;
+    keyBatchReset(page.keys);
     if (platformShared.graphics) liveSetGraphics(true);
     return true;
 }
@@ -299,7 +245,7 @@ void liveSetGraphics(bool on) {
         page.mustRedraw = true;
         presentIfDue();
     } else {
-        releaseAllKeys();
+        keyBatchReleaseAll(page.keys);
         page.presented = false;
         webPageClear();
     }

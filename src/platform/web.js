@@ -198,11 +198,19 @@ mergeInto(LibraryManager.library, {
 
   // 320 x 200 pixels of red, green, blue and alpha bytes onto the canvas.
   webPageShow__deps: ['$webPage'],
+  // Until the game's first picture that is not all black, the page's own
+  // stays (its logo while the program loads, or black).
   webPageShow: function(pixels) {
     if (!webPage.context) return;
+    ++webPage.presents;
+    if (!window.brummelikastoGameShown) {
+      var words = new Uint32Array(HEAPU8.buffer, pixels, 320 * 200), lit = false;
+      for (var i = 0; i < words.length && !lit; ++i) lit = (words[i] & 0xFFFFFF) !== 0;
+      if (!lit) return;
+      window.brummelikastoGameShown = true;
+    }
     var data = new Uint8ClampedArray(HEAPU8.buffer, pixels, 320 * 200 * 4);
     webPage.context.putImageData(new ImageData(data, 320, 200), 0, 0);
-    ++webPage.presents;
     if (!webPage.frameBusy) {
       webPage.frameBusy = true;
       requestAnimationFrame(function() { webPage.frameBusy = false; });

@@ -58,6 +58,20 @@ struct ScaleCase {
     int width, height;
 };
 
+// The axes of the last scaling.
+ScaleAxis across, down;
+
+// The source scaled to the case's size in rows of pitch pixels; what lies
+// beyond a row's width is 0x12345678.
+std::vector<uint32_t> scaled(const std::vector<uint32_t>& source, const ScaleCase& c, int pitch) {
+    buildScaleAxis(320, c.width, across);
+    buildScaleAxis(200, c.height, down);
+    std::vector<uint32_t> row(2 * 320 * 16);
+    std::vector<uint32_t> out(std::size_t(pitch) * c.height, 0x12345678u);
+    scalePicture(source.data(), across, down, out.data(), pitch, row.data());
+    return out;
+}
+
 TEST(Present, ScaledPicturesKeepSharpPixelsOfEvenSizeAtEveryScale) {
     std::vector<uint32_t> source(64000);
     for (int y = 0; y < 200; ++y)
@@ -65,15 +79,10 @@ TEST(Present, ScaledPicturesKeepSharpPixelsOfEvenSizeAtEveryScale) {
     // From two window pixels to a source pixel up (below that no pixel can stay sharp).
     const ScaleCase cases[] = {{640, 480}, {960, 720}, {1000, 750},
                                {1280, 960}, {1440, 1080}, {960, 800}, {1920, 1200}};
-    static ScaleAxis across, down;
-    std::vector<uint32_t> row(2 * 320 * 16);
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        buildScaleAxis(320, c.width, across);
-        buildScaleAxis(200, c.height, down);
         const int pitch = c.width + 3;
-        std::vector<uint32_t> out(std::size_t(pitch) * c.height, 0x12345678u);
-        scalePicture(source.data(), across, down, out.data(), pitch, row.data());
+        const std::vector<uint32_t> out = scaled(source, c, pitch);
         // The centre of every source pixel shows it unblended.
         for (int sy = 0; sy < 200; ++sy)
             for (int sx = 0; sx < 320; ++sx) {
@@ -96,6 +105,44 @@ TEST(Present, ScaledPicturesKeepSharpPixelsOfEvenSizeAtEveryScale) {
         // Nothing beyond the picture's rows is written.
         for (int yy = 0; yy < c.height; ++yy)
             ASSERT_EQ(out[std::size_t(yy) * pitch + c.width], 0x12345678u) << "row " << yy;
+    }
+}
+
+// The fast paths (whole multiples across, four pixels at a time) give the
+// very same pixels as blending each output pixel on its own: across first,
+// then down, each channel (c * (256 - w) + d * w) / 256 rounded down.
+TEST(Present, ScaledPixelsAreTheBlendsOfTheirSourcePixels) {
+    std::vector<uint32_t> source(64000);
+    uint32_t seed = 12345;
+    for (uint32_t& p : source) {
+        seed = seed * 1103515245u + 12345u;
+        p = 0xFF000000u | (seed >> 8);
+    }
+    auto mix = [](uint32_t c, uint32_t d, uint32_t w) {
+        uint32_t out = 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+            const uint32_t a = (c >> shift) & 255, b = (d >> shift) & 255;
+            out |= ((a * (256 - w) + b * w) >> 8) << shift;
+        }
+        return out;
+    };
+    const ScaleCase cases[] = {{960, 720}, {640, 480}, {1280, 960}, {1000, 750}, {1920, 1200}, {322, 203}, {4800, 3000}};
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const int pitch = c.width + 5;
+        const std::vector<uint32_t> out = scaled(source, c, pitch);
+        auto acrossAt = [&](int sy, int x) {
+            const uint32_t* r = source.data() + sy * 320;
+            const int sx = across.from[x];
+            return across.weight[x] == 0 ? r[sx] : mix(r[sx], r[sx + 1], across.weight[x]);
+        };
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int sy = down.from[y];
+                const uint32_t top = acrossAt(sy, x);
+                const uint32_t want = down.weight[y] == 0 ? top : mix(top, acrossAt(sy + 1, x), down.weight[y]);
+                ASSERT_EQ(out[std::size_t(y) * pitch + x], want) << x << ", " << y;
+            }
     }
 }
 

@@ -10,9 +10,12 @@
 #include <string>
 
 #include "audio/mixer.h"
+#include "display/palette.h"
+#include "display/stores.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/sdl_audio.h"
+#include "platform/sdl_hooks.h"
 
 namespace {
 
@@ -34,6 +37,8 @@ Started startWindow(const char* audioDriver, bool sound) {
     Started s;
     testing::internal::CaptureStderr();
     s.ok = platformStart(config, s.error);
+    // The device opens after the first picture, beside the main line.
+    if (s.ok) sdlOpenSoundNow();
     s.console = testing::internal::GetCapturedStderr();
     return s;
 }
@@ -65,6 +70,25 @@ TEST_F(SdlAudio, TheDummyDriverPullsTheMixInSmallBuffers) {
     EXPECT_EQ(soundStartedCount(), 1u);
     platformStop();
     EXPECT_FALSE(soundIsOpen());
+}
+
+// The first picture does not wait for the device: it opens once that
+// picture is out, beside the main line.
+TEST_F(SdlAudio, TheDeviceOpensOnceTheFirstPictureIsOut) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    PlatformConfig config;
+    config.scale = 1;
+    std::string error;
+    if (!platformStart(config, error)) GTEST_SKIP() << "no SDL video: " << error;
+    platformWait(50);
+    EXPECT_FALSE(soundIsOpen());
+    platformAttachDisplay(screenStore, palette);
+    platformSetGraphics(true);
+    EXPECT_EQ(sdlPresentCount(), 1u);
+    EXPECT_TRUE(sdlAudioWaitOpened());
+    EXPECT_TRUE(soundIsOpen());
+    platformSetGraphics(false);
 }
 
 TEST_F(SdlAudio, WithoutADeviceOrWithSoundOffTheGameRunsSilently) {

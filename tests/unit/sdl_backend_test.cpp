@@ -92,6 +92,8 @@ TEST_F(SdlBackend, AQuickTapStaysDownForOnePoll) {
     sdlInjectKey(scD, true);
     platformPoll();
     EXPECT_TRUE(keyDown(scan::d));
+    platformPoll();
+    EXPECT_TRUE(keyDown(scan::d)) << "still held after its second press";
     sdlInjectKey(scD, false);
     platformPoll();
     platformPoll();

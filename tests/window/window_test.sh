@@ -18,16 +18,16 @@ game=$1
 data=$2
 show=${SHOW_PICTURE:-$(dirname "$game")/tests/show_picture}
 
-if [ -z "${WINDOW_TEST_UNDER_XVFB:-}" ]; then
-    export WINDOW_TEST_UNDER_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
-fi
+# A display of the test's own, whatever else runs beside it (scripts/xvfb.sh).
+. "$(dirname "$0")/../../scripts/xvfb.sh"
+start_xvfb 1280x1024 || exit 1
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brummelikasto-window-XXXXXX")
 pids=()
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -373,16 +373,26 @@ phase_fullscreen() {
     kill "$wm" 2>/dev/null || true
 }
 
+# No sound driver, and ALSA with no such device (as on a machine without a
+# sound card, where ALSA itself would write about nine lines first).
 phase_no_sound_device() {
-    local pid id lines
-    start_sounding_game silent no-such-driver || return
-    lines=$(grep -c 'no sound' "$work/silent.err" || true)
-    if [ "$lines" = 1 ] && [ "$(wc -l <"$work/silent.err")" = 1 ]; then
-        say "no audio device: the game runs silently after one line: $(cat "$work/silent.err")"
-    else
-        fail "no audio device: expected one 'no sound' line, got: $(cat "$work/silent.err")"
-    fi
-    kill "$pid" 2>/dev/null || true
+    local pid id lines name
+    for name in silent silent-alsa; do
+        if [ "$name" = silent ]; then
+            start_sounding_game "$name" no-such-driver || continue
+        else
+            AUDIODEV=brummelikasto-no-such-device start_sounding_game "$name" alsa || continue
+        fi
+        wait_for_line "$work/$name.err" 'no sound' || true
+        sleep 0.2
+        lines=$(grep -c 'no sound' "$work/$name.err" || true)
+        if [ "$lines" = 1 ] && [ "$(wc -l <"$work/$name.err")" = 1 ]; then
+            say "$name: the game runs silently after one line: $(cat "$work/$name.err")"
+        else
+            fail "$name: expected one 'no sound' line, got: $(cat "$work/$name.err")"
+        fi
+        kill "$pid" 2>/dev/null || true
+    done
 }
 
 phase_picture

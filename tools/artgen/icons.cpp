@@ -2,10 +2,16 @@
 // a paddle's end beside it) in a bevelled frame like the game's panels,
 // enlarged without smoothing. The page has two for a phone's home screen, the
 // desktop a set in the sizes of its icon theme; the small ones show a closer
-// crop around the ball, every other pixel of it below 32.
+// crop around the ball, every other pixel of it below 32. And the logo
+// itself, which the page shows before the game has started.
 #include "icons.h"
 
+#include <array>
+#include <cstdint>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "common/png.h"
 #include "palette.h"
@@ -18,6 +24,20 @@ constexpr int cropSize = 64;
 constexpr int cropLeft = 118, cropTop = 97;
 // The ball's middle in the logo, where the small icons are cut around.
 constexpr int ballX = 151, ballY = 129;
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = uint32_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0);
+        out += digits[n >> 18];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
 
 Canvas framed(const Canvas& logo, int left, int top, int size) {
     Canvas icon = logo.crop(left, top, size, size);
@@ -75,6 +95,18 @@ void writeIcon(const Canvas& icon, const std::filesystem::path& path) {
 
 void writeIcons(const Artwork& a, const std::filesystem::path& dir) {
     const Canvas& logo = logoOf(a);
+    // The logo as the game shows it: each colour through the game's 6-bit
+    // palette and back to 8 bits (63 -> 255), so that the page's picture and
+    // the game's first one are the same pixels.
+    std::array<uint8_t, 768> shown{};
+    for (int i = 0; i < 768; ++i) shown[i] = uint8_t(((masterPalette()[i] >> 2) * 255 + 31) / 63);
+    // As a data address, which the page carries in itself: the logo needs no
+    // request of its own.
+    const std::vector<uint8_t> png = encodeIndexedPng(logo.width, logo.height, logo.pixels.data(), shown.data());
+    const std::filesystem::path uriPath = dir / "logo.uri";
+    std::ofstream uri(uriPath, std::ios::binary);
+    uri << "data:image/png;base64," << base64(png);
+    if (!uri.flush()) throw std::runtime_error("cannot write " + uriPath.string());
     for (int size : {192, 512}) writeIcon(iconOfSize(logo, size), dir / ("icon-" + std::to_string(size) + ".png"));
 }
 

@@ -1,5 +1,6 @@
 // The game's icons, drawn from the artwork: the page's (icon-192.png,
-// icon-512.png) and the desktop's in the sizes of its icon theme.
+// icon-512.png) and the desktop's in the sizes of its icon theme, and the
+// logo as the page first shows it (logo.uri: a PNG file as a data address).
 #pragma once
 
 #include <filesystem>
@@ -9,7 +10,7 @@
 
 namespace art {
 
-// Writes both icons into dir; throws on failure.
+// Writes the icons and the logo into dir; throws on failure.
 void writeIcons(const Artwork& a, const std::filesystem::path& dir);
 
 // The sizes drawn for the desktop's icon theme (hicolor).

@@ -182,13 +182,10 @@ async function main() {
   const foreign = [];
   // A fresh browser profile with the page's problems noted; only the site's
   // own address is reached.
-  async function openBrowser(options) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brummelikasto-chromium-'));
-    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                  '--disable-component-update', '--disable-sync'];
-    if (process.getuid?.() === 0) args.push('--no-sandbox');
-    const context = await chromium.launchPersistentContext(profile, {
-      executablePath: findChromium(), headless: true, args, ...options });
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  async function watch(context) {
     await context.route('**/*', (route) => {
       const url = route.request().url();
       if (url.startsWith(origin + '/')) return route.continue();
@@ -200,12 +197,30 @@ async function main() {
     page.on('console', (message) => {
       if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
     });
+    return page;
+  }
+  async function openBrowser(options) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brummelikasto-chromium-'));
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: findChromium(), headless: true, args, ...options });
+    const page = await watch(context);
     const close = async () => {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });
     };
     return { context, page, close };
   }
+  // Visits of one browser, each in a context of its own: as fresh as a new
+  // profile (no cache, no storage, no service worker), without starting
+  // Chromium each time.
+  const visitor = await chromium.launch({ executablePath: findChromium(), headless: true, args });
+  async function openVisit(options) {
+    const context = await visitor.newContext(options);
+    const page = await watch(context);
+    return { context, page, close: () => context.close() };
+  }
+  await measureFirstPicture(openVisit, origin);
+  await visitor.close();
   const desktop = await openBrowser({ viewport: { width: 1024, height: 800 } });
   const { context, page } = desktop;
   try {
@@ -620,6 +635,89 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
     }
     check(`${name}: a new version on the server replaces the kept copy on the next visit`);
   }
+}
+
+// How soon the page shows its first picture: ten visits, each as from a
+// fresh profile (nothing cached, no service worker), timed from the navigation's
+// start to the animation frame after the first picture went onto the game's
+// canvas, and after the first that is not all black. Printed, not checked
+// (a figure of the machine it runs on); goal: at most 100 ms.
+async function measureFirstPicture(openVisit, origin) {
+  const drawn = [], lit = [];
+  for (let run = 0; run < 10; ++run) {
+    const browser = await openVisit({ viewport: { width: 1024, height: 800 } });
+    try {
+      await browser.context.addInitScript(() => {
+        const first = (window.brummelikastoFirstPictureMs = { drawn: null, lit: null, blackAfter: false });
+        const note = (canvas, isLit) => {
+          if (canvas.id !== 'screen') return;
+          // Nothing black comes between the page's logo and the game's.
+          if (first.lit !== null && !isLit) first.blackAfter = true;
+          if (first.lit !== null) return;
+          requestAnimationFrame(() => {
+            const now = performance.now();
+            if (first.drawn === null) first.drawn = now;
+            if (isLit && first.lit === null) first.lit = now;
+          });
+        };
+        const proto = CanvasRenderingContext2D.prototype;
+        const put = proto.putImageData, draw = proto.drawImage;
+        proto.putImageData = function(image, ...rest) {
+          let isLit = false;
+          for (let i = 0; i < image.data.length && !isLit; i += 4)
+            isLit = (image.data[i] | image.data[i + 1] | image.data[i + 2]) !== 0;
+          note(this.canvas, isLit);
+          return put.call(this, image, ...rest);
+        };
+        proto.drawImage = function(...args) {
+          note(this.canvas, true);
+          return draw.apply(this, args);
+        };
+      });
+      await browser.page.goto(origin + '/');
+      await browser.page.waitForFunction(() => window.brummelikastoFirstPictureMs.lit !== null, null, { timeout: 20000 });
+      await browser.page.waitForFunction(() => window.brummelikastoGameShown === true, null, { timeout: 20000 });
+      await browser.page.waitForTimeout(200);
+      const first = await browser.page.evaluate(() => window.brummelikastoFirstPictureMs);
+      if (first.blackAfter) fail('a black picture came between the first picture and the game\'s logo');
+      drawn.push(first.drawn);
+      lit.push(first.lit);
+    } finally {
+      await browser.close();
+    }
+  }
+  // The logo the page shows while the program loads is the game's own first
+  // picture, pixel for pixel: a visit whose program comes late shows it
+  // alone, then the game's.
+  const browser = await openVisit({ viewport: { width: 1024, height: 800 } });
+  try {
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await browser.page.route('**/brummelikasto.wasm*', async (route) => {
+      await held;
+      await route.continue();
+    });
+    const { canvas, waitFor } = pageHelpers(browser.page);
+    await browser.page.goto(origin + '/');
+    const pageLogo = await waitFor('the page\'s logo', (c) => !c.black(), 10000);
+    if (await browser.page.evaluate(() => window.brummelikastoGameShown === true)) fail('the game drew before its program was in');
+    release();
+    await browser.page.waitForFunction(() => window.brummelikastoGameShown === true, null, { timeout: 20000 });
+    const gameLogo = await canvas();
+    if (!gameLogo.sameAs(pageLogo)) fail('the logo the page shows while the program loads differs from the game\'s');
+    check('while the program loads the page shows the logo, the same pixels as the game\'s first picture');
+  } finally {
+    await browser.close();
+  }
+  const median = (values) => {
+    const v = [...values].sort((a, b) => a - b);
+    return (v[4] + v[5]) / 2;
+  };
+  const size = fs.readdirSync(site).reduce((sum, name) => sum + fs.statSync(path.join(site, name)).size, 0);
+  check('ten visits from a fresh profile show the logo with nothing black after it');
+  console.log(`first picture after navigation (headless Chromium, fresh profile, median of 10): ` +
+              `${median(drawn).toFixed(1)} ms, the first not black ${median(lit).toFixed(1)} ms ` +
+              `(runs: ${lit.map((ms) => ms.toFixed(0)).join(' ')}); the page is ${size} bytes`);
 }
 
 async function play(page, origin) {
