@@ -21,7 +21,8 @@ namespace {
 
 void BM_WindowSoundLatency(benchmark::State& state) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!sdlAudioStart()) {
+    sdlAudioStart();
+    if (!sdlAudioWaitOpened()) {
         state.SkipWithError("no SDL audio");
         return;
     }
