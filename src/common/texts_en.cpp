@@ -24,7 +24,7 @@ constexpr Translation english[] = {
     {"ASETUKSET"_cp437, "OPTIONS"sv},
     {"SÄÄNNÖT"_cp437, "RULES"sv},
     {"TEKIJÄT"_cp437, "CREDITS"sv},
-    {"POIS"_cp437, "BACK"sv, 140},
+    {"POIS"_cp437, "EXIT"sv, 140},
     {"EI IKINÄ POIS!"_cp437, "NEVER QUIT!"sv},
     {"POIS HETI!"_cp437, "QUIT NOW!"sv, 140},
     {"F1: LISÄÄ - KONE, VERKKOPELI, NÄPPÄIMET, LANGUAGE"_cp437, "F1: MORE - CPU, ONLINE, KEYS, LANGUAGE"sv},
