@@ -13,7 +13,7 @@
 MatchSetup setupFromChoices();
 // The chosen arena's two backdrops, from the data files.
 void matchLoadBackdrops();
-// The next match is played live (no replay).
+// The next match is played live (no replay), online: no person is marked.
 void matchBeginLive();
 // After startMatch(matchWorld, seed): the kick-off is shown and heard, the
 // recording begins (when matches are recorded), and the match runs.

@@ -245,7 +245,13 @@ MatchOutcome matchEnd(MatchOutcome outcome) {
     return outcome;
 }
 
-void matchBeginLive() { loop.replay = nullptr; }
+void matchBeginLive() {
+    loop.replay = nullptr;
+    // Nobody plays the computer online: no marks from a match before.
+    matchScreen.arrow[1] = matchScreen.arrow[2] = false;
+    matchScreen.youPlayer = 0;
+    matchScreen.youFrames = 0;
+}
 
 // --- The match on this machine ---
 
