@@ -119,13 +119,14 @@ fi
 
 # --- Installed as a user would ---
 
-# Every file outside the places that change by themselves, and the
-# packages installed.
+# Every file outside the places that change by themselves (the checkout
+# among them: the other test groups write there while this one runs), and
+# the packages installed.
 snapshot() {
     {
     find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp -o -path /var/tmp \
         -o -path /var/log -o -path /var/cache -o -path /var/lib/apt -o -path /var/lib/dpkg -o -path /root \
-        -o -path /work -o -path /home \) -prune -o -print 2>/dev/null
+        -o -path /work -o -path /home -o -path "$checkout" \) -prune -o -print 2>/dev/null
     find /var/lib/dpkg/info
     } | sort
 }
