@@ -119,14 +119,16 @@ fi
 
 # --- Installed as a user would ---
 
-# Every file outside the places that change by themselves (the checkout
-# among them: the other test groups write there while this one runs), and
-# the packages installed.
+# Every file where a package or its scripts may put one (the places the
+# file system hierarchy gives to installed software, and what stands at the
+# root), outside those that change by themselves, and the packages
+# installed. Other places (/srv, /work, the checkout, where the other test
+# groups write while this one runs) belong to the machine's own users.
 snapshot() {
     {
-    find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp -o -path /var/tmp \
-        -o -path /var/log -o -path /var/cache -o -path /var/lib/apt -o -path /var/lib/dpkg -o -path /root \
-        -o -path /work -o -path /home -o -path "$checkout" \) -prune -o -print 2>/dev/null
+    find / -mindepth 1 -maxdepth 1
+    find /etc /usr /var /opt /boot -xdev \( -path /var/tmp -o -path /var/log -o -path /var/cache \
+        -o -path /var/lib/apt -o -path /var/lib/dpkg \) -prune -o -print 2>/dev/null
     find /var/lib/dpkg/info
     } | sort
 }

@@ -113,6 +113,20 @@ async function walk(page, origin) {
   };
   const events = () => page.evaluate(() => window.brummelikastoEvents.slice());
   const drawn = async (text) => (await events()).some((line) => line.split(' ').slice(7).join(' ').trim() === text);
+  // The place in the event log now, counting the lines it has dropped.
+  const mark = () => page.evaluate(() => (window.brummelikastoEventsDropped || 0) + window.brummelikastoEvents.length);
+  // Waits for a line with `part` logged since `from` (on a busy machine a
+  // screen may come later than a fixed pause allows) and gives it back.
+  const until = async (what, part, from, timeout = 15000) => {
+    const since = ([n, p]) => window.brummelikastoEvents.slice(Math.max(0, n - (window.brummelikastoEventsDropped || 0)))
+      .filter((l) => l.includes(p)).pop();
+    try {
+      await page.waitForFunction(since, [from, part], { timeout, polling: 50 });
+    } catch {
+      fail(`${what} did not come within ${timeout / 1000} s`);
+    }
+    return page.evaluate(since, [from, part]);
+  };
 
   await page.goto(origin + '/#events&texts');
   await page.waitForFunction(() => window.Module?.webPage?.running === true, null, { timeout: 20000 });
@@ -155,13 +169,29 @@ async function walk(page, origin) {
   await choose(4, 1200);
   await tap('Enter', 900);
   await tap('Enter', 900);
-  await choose(5);
-  await choose(3);
-  const rules = await page.evaluate(() => window.brummelikastoEvents.filter((l) => l.includes('picture ohjeet')).pop());
-  await tap('Enter', 1500);
-  await choose(4);
-  const credits = await page.evaluate(() => window.brummelikastoEvents.filter((l) => l.includes('picture credits')).pop());
-  await tap('Enter', 1500);
+  // A screen that came, and a moment for it to fade in before the keys.
+  const shown = async (what, part, from) => {
+    const line = await until(what, part, from);
+    await page.waitForTimeout(800);
+    return line;
+  };
+  // The main menu's panel (its texts are logged once, when first drawn).
+  const backToMainMenu = (what, from) => shown(what, 'panel 100 70 250 121', from);
+  let from = await mark();
+  await choose(5, 0);
+  await backToMainMenu('the main menu after the options', from);
+  from = await mark();
+  await choose(3, 0);
+  const rules = await shown('the rules picture', 'picture ohjeet', from);
+  from = await mark();
+  await tap('Enter', 0);
+  await backToMainMenu('the main menu after the rules', from);
+  from = await mark();
+  await choose(4, 0);
+  const credits = await shown('the credits picture', 'picture credits', from);
+  from = await mark();
+  await tap('Enter', 0);
+  await backToMainMenu('the main menu after the credits', from);
   if (!rules?.endsWith('ohjeet-en.pcx') || !credits?.endsWith('credits-en.pcx')) fail(`the pictures: ${rules}, ${credits}`);
   check('the rules and credits pictures are their English ones');
   // A match: both shops, the arena, the pause menu, and leaving.
