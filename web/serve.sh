@@ -123,6 +123,7 @@ if [ "$turn" = 1 ]; then
     servers+=($!)
     signalling_options=(--turn-secret-file "$private/secret" --turn-port "$turn_port")
     [ -n "${TURN_HOST:-}" ] && signalling_options+=(--turn-host "$TURN_HOST")
+    [ -n "${TURN_CERTIFICATE:-}" ] && signalling_options+=(--turn-tls-port "${TURN_TLS_PORT:-5349}")
 fi
 
 [ "${PROXY:-0}" = 1 ] && signalling_options+=(--behind-proxy)

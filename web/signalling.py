@@ -13,7 +13,7 @@ for it, made from the secret the two share (the file --turn-secret-file; the
 secret itself is never sent or logged):
 
     signalling.py [--bind ADDRESS] [--room-seconds N]
-                  [--turn-secret-file FILE --turn-port N [--turn-host NAME]] PORT
+                  [--turn-secret-file FILE --turn-port N [--turn-tls-port N] [--turn-host NAME]] PORT
 
 It binds 127.0.0.1 unless told otherwise: for play over a local network give
 the machine's address on that network (or 0.0.0.0), e.g.
@@ -223,11 +223,12 @@ class Turn:
     they end, the password the HMAC-SHA1 of that name under the shared
     secret, in base64."""
 
-    def __init__(self, secret, port, host, seconds):
+    def __init__(self, secret, port, host, seconds, tls_port=0):
         self.secret = secret
         self.port = port
         self.host = host
         self.seconds = seconds
+        self.tls_port = tls_port
 
     def servers(self, socket):
         host = self.host or request_host(socket)
@@ -236,9 +237,13 @@ class Turn:
         user = str(int(time.time() + self.seconds))
         password = base64.b64encode(hmac.new(self.secret, user.encode(), hashlib.sha1).digest()).decode()
         where = f"{host}:{self.port}"
+        urls = [f"turn:{where}?transport=udp", f"turn:{where}?transport=tcp"]
+        # Over TLS too, for a network that lets only web-like traffic out
+        # (the certificate names the host the page reached us by).
+        if self.tls_port:
+            urls.append(f"turns:{host}:{self.tls_port}?transport=tcp")
         return [{"urls": [f"stun:{where}"]},
-                {"urls": [f"turn:{where}?transport=udp", f"turn:{where}?transport=tcp"],
-                 "username": user, "credential": password}]
+                {"urls": urls, "username": user, "credential": password}]
 
 
 def request_host(socket):
@@ -510,11 +515,15 @@ def parse_arguments(argv):
                              "address in X-Real-IP (as the README's nginx recipe does)")
     parser.add_argument("--turn-secret-file", help="the shared secret of the TURN server (coturn static-auth-secret)")
     parser.add_argument("--turn-port", type=int, default=3478)
+    parser.add_argument("--turn-tls-port", type=int, default=0,
+                        help="the TURN server's port for TURN over TLS, handed to the pages too (default: none)")
     parser.add_argument("--turn-host", default="",
                         help="the TURN server's name for the pages (default: the host the page reached this by)")
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("the port must be 0 to 65535")
+    if not 0 <= args.turn_tls_port <= 65535:
+        parser.error("--turn-tls-port must be 0 to 65535")
     if args.room_seconds <= 0:
         parser.error("--room-seconds must be positive")
     return args
@@ -538,7 +547,7 @@ def read_turn(args):
         raise SystemExit("signalling: the TURN secret is too short")
     if args.turn_host and not HOST_NAME.match(args.turn_host):
         raise SystemExit("signalling: --turn-host is not a host name")
-    return Turn(secret, args.turn_port, args.turn_host, args.room_seconds + TURN_EXTRA_SECONDS)
+    return Turn(secret, args.turn_port, args.turn_host, args.room_seconds + TURN_EXTRA_SECONDS, args.turn_tls_port)
 
 
 async def main(args):

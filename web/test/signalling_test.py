@@ -315,34 +315,38 @@ class SignallingTest(unittest.TestCase):
         import tempfile
         import time
         secret = b"a shared secret of the test's own"
-        with tempfile.NamedTemporaryFile() as file:
-            file.write(secret + b"\n")
-            file.flush()
-            self.service.stop()
-            self.service = Service("--turn-secret-file", file.name, "--turn-port", "32478")
-        url = self.service.url
+        plain = ["turn:127.0.0.1:32478?transport=udp", "turn:127.0.0.1:32478?transport=tcp"]
+        # Without and with TURN over TLS.
+        cases = (((), plain), (("--turn-tls-port", "35349"), plain + ["turns:127.0.0.1:35349?transport=tcp"]))
+        for options, urls in cases:
+            with self.subTest(options=options), tempfile.NamedTemporaryFile() as file:
+                file.write(secret + b"\n")
+                file.flush()
+                self.service.stop()
+                self.service = Service("--turn-secret-file", file.name, "--turn-port", "32478", *options)
+                url = self.service.url
 
-        async def credentials():
-            host_socket, room = await host(url)
-            guest, joined = await meet(url, room["code"])
-            for what, said in (("the host's room", room), ("the guest's", joined)):
-                with self.subTest(what):
-                    stun, turn = said["iceServers"]
-                    self.assertEqual(stun, {"urls": ["stun:127.0.0.1:32478"]})
-                    self.assertEqual(turn["urls"], ["turn:127.0.0.1:32478?transport=udp",
-                                                    "turn:127.0.0.1:32478?transport=tcp"])
-                    ends = int(turn["username"])
-                    self.assertTrue(time.time() + 600 < ends <= time.time() + 600 + 3600 + 5, ends)
-                    expected = base64.b64encode(hmac.new(secret, turn["username"].encode(), hashlib.sha1).digest())
-                    self.assertEqual(turn["credential"], expected.decode())
-            for socket in (host_socket, guest):
-                await socket.close()
+                async def credentials():
+                    host_socket, room = await host(url)
+                    guest, joined = await meet(url, room["code"])
+                    for what, said in (("the host's room", room), ("the guest's", joined)):
+                        with self.subTest(what):
+                            stun, turn = said["iceServers"]
+                            self.assertEqual(stun, {"urls": ["stun:127.0.0.1:32478"]})
+                            self.assertEqual(turn["urls"], urls)
+                            ends = int(turn["username"])
+                            self.assertTrue(time.time() + 600 < ends <= time.time() + 600 + 3600 + 5, ends)
+                            expected = base64.b64encode(hmac.new(secret, turn["username"].encode(),
+                                                                 hashlib.sha1).digest())
+                            self.assertEqual(turn["credential"], expected.decode())
+                    for socket in (host_socket, guest):
+                        await socket.close()
 
-        run(credentials())
-        status, _ = self.service.stop()
-        self.assertEqual(status, 0)
-        self.assertIn("with TURN", self.service.output)
-        self.assertNotIn("shared secret", self.service.output)
+                run(credentials())
+                status, _ = self.service.stop()
+                self.assertEqual(status, 0)
+                self.assertIn("with TURN", self.service.output)
+                self.assertNotIn("shared secret", self.service.output)
 
     def test_a_named_address_counts_only_behind_a_proxy(self):
         # Nine connections from this machine, each naming another address.
