@@ -132,8 +132,13 @@ servers+=($!)
 python3 - "$port" "$site" "$bind" <<'PY' &
 import functools, http.server, sys
 port, site, bind = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=site)
-handler.func.extensions_map.update({".wasm": "application/wasm", ".data": "application/octet-stream"})
+class Page(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".data": "application/octet-stream"}
+    # The log names what was asked and how it went, never who asked.
+    def log_message(self, format, *args):
+        sys.stderr.write("page: " + (format % args) + "\n")
+handler = functools.partial(Page, directory=site)
 try:
     http.server.ThreadingHTTPServer((bind, port), handler).serve_forever()
 except KeyboardInterrupt:
