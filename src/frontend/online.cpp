@@ -95,13 +95,17 @@ void waitMenuPass() {
     if (gone()) closeMenuWith(2);
 }
 
+// The same menu on the shop's and the arena's screens, where nothing is
+// waited for.
+const std::string_view choosingItems[] = {"TAKAISIN PELIIN"_cp437, "POIS PELISTÄ"_cp437};
+
 // A fresh Esc during a wait before the match opens a menu over the screen:
 // wait on, or leave (told to the other side). True when the wait is over
 // for this side: it left, or the other side went meanwhile.
-bool leftFromWait(EscWatch& esc) {
+bool leftFromWait(EscWatch& esc, const std::string_view* items = waitItems) {
     if (!esc.pressed()) return false;
     const std::vector<uint8_t> screen(pageData(Page::Screen), pageData(Page::Screen) + pageSize);
-    const uint8_t choice = runMenuOf(100, 80, waitItems, 2, 1, 1, 0, waitMenuPass);
+    const uint8_t choice = runMenuOf(100, 80, items, 2, 1, 1, 0, waitMenuPass);
     if (choice == 2) {
         if (!gone()) {
             NetMessage leave;
@@ -112,6 +116,9 @@ bool leftFromWait(EscWatch& esc) {
         return true;
     }
     std::memcpy(pageData(Page::Screen), screen.data(), pageSize);
+    // The Enter that closed the menu is not the shop's or the arena's.
+    while (keyDown(scan::enter)) platformPoll();
+    forgetKeyPresses();
     esc = EscWatch{};
     return false;
 }
@@ -417,6 +424,11 @@ void noteFigures(const OnlineMatch& m) {
     logNote(line);
 }
 
+// The shop's and the arena's pass: the link looked after, and a fresh Esc
+// opens the menu to go on choosing or leave.
+EscWatch choosingEsc;
+bool choosingPass() { return pass() && !leftFromWait(choosingEsc, choosingItems); }
+
 bool peerChosePaddle() { return peer.heard.paddle != 0; }
 bool peerChoseArena() { return peer.heard.arena != 0; }
 
@@ -430,7 +442,8 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
     options = hostHello.options;
 
     fadeToBlack();
-    if (!runPaddleShop(local, pass)) return tellWhyGone();
+    choosingEsc = EscWatch{};
+    if (!runPaddleShop(local, choosingPass)) return tellWhyGone();
     NetMessage shop;
     shop.kind = NetMessageKind::Shop;
     shop.paddle = chosenPaddle[local];
@@ -441,7 +454,8 @@ void playOnlineMatch(bool hosting, const NetHello& own) {
 
     fadeToBlack();
     if (hosting) {
-        if (!runArenaSelection(pass)) return tellWhyGone();
+        choosingEsc = EscWatch{};
+        if (!runArenaSelection(choosingPass)) return tellWhyGone();
         NetMessage arena;
         arena.kind = NetMessageKind::Arena;
         arena.arena = chosenArena;

@@ -212,7 +212,7 @@ bool runPaddleShop(int onlyPlayer, bool (*eachPass)()) {
         platformPaceFrame();
         if (eachPass && !eachPass()) return false;
         // Esc goes back to the main menu (in a match between two machines
-        // the shop is left only with the other side).
+        // it opens the pass's menu, to leave with the other side told).
         if (!eachPass && takeKeyPress(scan::esc)) return false;
 
         if (keys.enter && !changing && !growing) {

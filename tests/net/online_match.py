@@ -160,6 +160,26 @@ def left_waiting_scripts():
     return script_text(host, 14000), script_text(guest, 14000)
 
 
+def left_shop_scripts():
+    """In the shop the guest opens the menu by Esc and goes on choosing
+    (TAKAISIN PELIIN: the Enter that closes the menu takes no paddle), then
+    opens it again and leaves; the host, having chosen, is told."""
+    host, guest = [], []
+    for s in (host, guest):
+        tap(s, 400, "SPACE")
+        tap(s, 1200, "ENTER")
+        tap(s, 2000, "ENTER")
+    tap(host, 4200, "RIGHT")
+    tap(host, 5000, "ENTER")
+    tap(guest, 4200, "ESC")
+    tap(guest, 5000, "ENTER")   # TAKAISIN PELIIN
+    tap(guest, 6500, "ESC")
+    tap(guest, 7000, "DOWN")    # POIS PELISTÄ
+    tap(guest, 7500, "ENTER")
+    tap(host, 11000, "ENTER")   # the host's box: the other left
+    return script_text(host, 13000), script_text(guest, 13000)
+
+
 def mismatch_scripts():
     """Past the greeting, then the refusal's box on both sides."""
     scripts = []
@@ -235,6 +255,8 @@ def main():
                     help="the guest runs at another --fps: both must refuse the game")
     ap.add_argument("--guest-leaves-waiting", action="store_true",
                     help="the guest leaves by Esc while it waits for the host's arena")
+    ap.add_argument("--guest-leaves-shop", action="store_true",
+                    help="the guest leaves by Esc from the shop, after going on once")
     ap.add_argument("--keep", help="keep the run's files in this folder")
     ap.add_argument("--shots", action="store_true", help="a screenshot of each side every half second")
     a = ap.parse_args()
@@ -277,6 +299,8 @@ def run(a, work):
         host_keys, guest_keys = pinned_scripts(a.seed, a.pin_guest)
     elif a.guest_leaves_waiting:
         host_keys, guest_keys = left_waiting_scripts()
+    elif a.guest_leaves_shop:
+        host_keys, guest_keys = left_shop_scripts()
     else:
         host_keys, guest_keys = scripts(a.seed, a.kill_guest, shots, a.slack, a.guest_settings)
     guest_extra = ["--data", changed_data(work, a.game)] if a.mismatch else []
@@ -284,6 +308,8 @@ def run(a, work):
         guest_extra = ["--test-pin-at", "240"]
     if a.guest_fps:
         guest_extra = ["--fps", str(a.guest_fps)]
+    if a.guest_leaves_shop:
+        guest_extra = ["--log-texts"]
     with open(f"{work}/host.keys", "w") as f:
         f.write(host_keys)
     with open(f"{work}/guest.keys", "w") as f:
@@ -389,12 +415,18 @@ def run(a, work):
             print("FAILED: " + f)
         return 1 if failures else 0
 
-    if a.guest_leaves_waiting:
+    if a.guest_leaves_shop:
+        # The menu of the shop, never that of the wait after a paddle taken.
+        texts = open(f"{work}/guest.log", encoding="utf-8").read()
+        if "TAKAISIN PELIIN" not in texts or "JATKA ODOTUSTA" in texts:
+            failures.append("the guest's Esc in the shop did not open the shop's menu, or its Enter took a paddle")
+    if a.guest_leaves_waiting or a.guest_leaves_shop:
         if "online: this side left" not in guest_err:
             failures.append("the guest's Esc did not lead out of the wait: " + guest_err)
         if "the other side left" not in host_err:
             failures.append("the host was not told that the guest left: " + host_err)
-        print("the guest left while waiting: " + ("yes" if not failures else "no"))
+        print(f"the guest left {'the shop' if a.guest_leaves_shop else 'while waiting'}: "
+              + ("yes" if not failures else "no"))
         for f in failures:
             print("FAILED: " + f)
         return 1 if failures else 0
