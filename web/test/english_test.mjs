@@ -195,12 +195,24 @@ async function walk(page, origin) {
   if (!rules?.endsWith('ohjeet-en.pcx') || !credits?.endsWith('credits-en.pcx')) fail(`the pictures: ${rules}, ${credits}`);
   check('the rules and credits pictures are their English ones');
   // A match: both shops, the arena, the pause menu, and leaving.
-  await choose(1, 3000);
-  await tap('Enter', 2500);
-  await tap('Enter', 2500);
-  await tap('Enter', 4000);
-  await tap('Escape', 1000);
-  await choose(2, 2000);
+  from = await mark();
+  await choose(1, 0);
+  await shown("player 1's shop", 'PADDLE 1/16', from);
+  from = await mark();
+  await tap('Enter', 0);
+  await shown("player 2's shop", 'PLAYER2', from);
+  from = await mark();
+  await tap('Enter', 0);
+  await shown('the arena', 'ARENA 1/4', from);
+  from = await mark();
+  await tap('Enter', 0);
+  await shown('the match', 'kickoff', from);
+  from = await mark();
+  await tap('Escape', 0);
+  await shown('the pause menu', 'BACK TO THE GAME', from);
+  from = await mark();
+  await choose(2, 0);
+  await shown('the main menu after the match', 'panel 100 70 250 121', from);
 
   const lines = await events();
   for (const text of ['MORE', 'KEYS: PLAYER 1', 'PRESS A KEY', 'HOST A GAME', 'ROOM CODE:', 'SHADOWS', 'SPRITES...',
