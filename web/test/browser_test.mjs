@@ -16,6 +16,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { actionBits, finishedReplay, replayRuns } from './replay_file.mjs';
 
 const site = path.resolve(process.argv[2] ?? path.join(import.meta.dirname, '../../build-web/site'));
@@ -220,6 +221,7 @@ async function main() {
     return { context, page, close: () => context.close() };
   }
   await measureFirstPicture(openVisit, origin);
+  await brokenData(visitor, origin);
   await visitor.close();
   const desktop = await openBrowser({ viewport: { width: 1024, height: 800 } });
   const { context, page } = desktop;
@@ -718,6 +720,47 @@ async function measureFirstPicture(openVisit, origin) {
   console.log(`first picture after navigation (headless Chromium, fresh profile, median of 10): ` +
               `${median(drawn).toFixed(1)} ms, the first not black ${median(lit).toFixed(1)} ms ` +
               `(runs: ${lit.map((ms) => ms.toFixed(0)).join(' ')}); the page is ${size} bytes`);
+}
+
+// A data package that does not come, comes cut short or holds a name that is
+// no plain file name: the page ends with the cause instead of loading for ever
+// or letting the game report missing pictures.
+async function brokenData(visitor, origin) {
+  const whole = fs.readFileSync(path.join(site, 'brummelikasto.data'));
+  const header = Buffer.alloc(1024);
+  header.write('../logo.pcx', 0);
+  header.write('00000000000\0', 124);
+  header.write('0', 156);
+  const cases = [
+    ['not found', { status: 404 }, /HTTP 404/],
+    ['cut short', { status: 200, body: whole.subarray(0, whole.length >> 1) }, /did not load/],
+    ['a name with a folder', { status: 200, body: zlib.gzipSync(header) }, /not a plain file name/],
+  ];
+  for (const [name, answer, cause] of cases) {
+    const context = await visitor.newContext({ viewport: { width: 1024, height: 800 } });
+    try {
+      await context.route('**/*', (route) => {
+        const url = route.request().url();
+        if (!url.startsWith(origin + '/')) return route.abort();
+        if (new URL(url).pathname === '/brummelikasto.data') return route.fulfill(answer);
+        return route.continue();
+      });
+      const page = await context.newPage();
+      await page.goto(origin + '/');
+      await page.waitForFunction(() => document.body.classList.contains('ended'), null, { timeout: 20000 });
+      const end = await page.evaluate(() => ({
+        title: document.getElementById('end-title').textContent,
+        errors: document.getElementById('end-errors').textContent,
+        gameShown: window.brummelikastoGameShown === true,
+      }));
+      if (end.title !== 'PELI PYSÄHTYI' || !/files did not load/.test(end.errors) || !cause.test(end.errors) ||
+          end.gameShown)
+        fail(`a data package ${name}: the page ends with ${JSON.stringify(end)}`);
+    } finally {
+      await context.close();
+    }
+  }
+  check('a data package that is missing, cut short or names a folder stops the page with its cause');
 }
 
 async function play(page, origin) {
