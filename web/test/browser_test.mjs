@@ -222,6 +222,7 @@ async function main() {
   }
   await measureFirstPicture(openVisit, origin);
   await brokenData(visitor, origin);
+  await fixturesInPage(visitor, origin);
   await visitor.close();
   const desktop = await openBrowser({ viewport: { width: 1024, height: 800 } });
   const { context, page } = desktop;
@@ -761,6 +762,50 @@ async function brokenData(visitor, origin) {
     }
   }
   check('a data package that is missing, cut short or names a folder stops the page with its cause');
+}
+
+// The recorded matches (tests/fixtures/matches) played by the page's own
+// program, headless and as fast as it goes: every frame's checksum as the
+// native game logged it when they were recorded. The page is built with its
+// own compiler and optimisation; the matches must not change with them.
+async function fixturesInPage(visitor, origin) {
+  const folder = path.join(import.meta.dirname, '../../tests/fixtures/matches');
+  const names = fs.readdirSync(folder).filter((name) => name.endsWith('.frames')).map((name) => name.slice(0, -7));
+  if (!names.length) fail(`no recorded matches in ${folder}`);
+  for (const name of names.sort()) {
+    const context = await visitor.newContext();
+    try {
+      const replay = fs.readFileSync(path.join(folder, name + '.bkr'));
+      const frames = fs.readFileSync(path.join(folder, name + '.frames'), 'utf8');
+      // The replay as if dropped onto the page, and the program started on
+      // it headless with a frame log instead of the page's arguments.
+      await context.addInitScript((base64) => {
+        sessionStorage.setItem('brummelikasto-dropped-replay', base64);
+        let module;
+        Object.defineProperty(window, 'Module', { configurable: true, get: () => module, set: (value) => {
+          module = value;
+          module.arguments = ['--headless', '--replay', '/dropped.bkr', '--frame-log', '/frames.log'];
+        } });
+      }, replay.toString('base64'));
+      const page = await context.newPage();
+      const said = [];
+      page.on('console', (message) => said.push(message.text()));
+      await page.goto(origin + '/');
+      await page.waitForFunction(() => document.body.classList.contains('ended'), null, { timeout: 60000 });
+      const logged = await page.evaluate(() => FS.readFile('/frames.log', { encoding: 'utf8' }));
+      if (logged !== frames) {
+        const got = logged.split('\n'), want = frames.split('\n');
+        let at = 0;
+        while (at < want.length && got[at] === want[at]) ++at;
+        fail(`${name} in the page: frame ${at} differs from its recording (${got[at]} instead of ${want[at]}; ` +
+             `${got.length - 1} of ${want.length - 1} frames)`);
+      }
+      if (!said.some((line) => line.endsWith(', as recorded'))) fail(`${name} in the page: ${said.join(' | ')}`);
+    } finally {
+      await context.close();
+    }
+  }
+  check(`the page's program plays the recorded matches frame for frame (${names.join(', ')})`);
 }
 
 async function play(page, origin) {
