@@ -23,8 +23,10 @@ set(WEB_LIBRARY ${PROJECT_SOURCE_DIR}/src/platform/web.js)
 set(WEB_PAGE ${CMAKE_CURRENT_LIST_DIR}/index.html)
 set(WEB_NET ${CMAKE_CURRENT_LIST_DIR}/net.js)
 target_link_options(brummelikasto PRIVATE
-  -Os -g0 --closure 0
+  -Oz -flto -g0 --closure 0
   -sENVIRONMENT=web
+  # emscripten's small allocator (8 KB less than dlmalloc in the program).
+  -sMALLOC=emmalloc
   # The main line blocks; emscripten_sleep is the only call that sleeps, and
   # nothing that sleeps is reached through a function pointer (the platform
   # calls its live backend directly: src/platform/backend.h).
