@@ -54,7 +54,9 @@ function startServer() {
   const served = [];
   // rewrite: [old, new], a new version of the page put on the server: the
   // version in the page and its service worker is served as the new one.
-  const site_ = { offline: false, refused: 0, rewrite: null };
+  // encoded: the packed files sent as Content-Encoding: gzip, as a server
+  // may, so that the browser hands them to the page unpacked.
+  const site_ = { offline: false, refused: 0, rewrite: null, encoded: false };
   const server = http.createServer((request, response) => {
     if (site_.offline) {
       ++site_.refused;
@@ -72,7 +74,9 @@ function startServer() {
     if (site_.rewrite && (name === 'index.html' || name === 'sw.js'))
       body = Buffer.from(body.toString('utf8').split(site_.rewrite[0]).join(site_.rewrite[1]));
     served.push({ name, status: 200, bytes: body.length });
-    response.writeHead(200, { 'Content-Type': contentTypes[path.extname(file)] ?? 'application/octet-stream' });
+    const headers = { 'Content-Type': contentTypes[path.extname(file)] ?? 'application/octet-stream' };
+    if (site_.encoded && /\.(gz|data)$/.test(name)) headers['Content-Encoding'] = 'gzip';
+    response.writeHead(200, headers);
     response.end(body);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, served, site: site_ })));
@@ -174,7 +178,7 @@ async function reload(page) {
 }
 
 async function main() {
-  for (const name of ['index.html', 'brummelikasto.js', 'brummelikasto.wasm'])
+  for (const name of ['index.html', 'brummelikasto.js', 'brummelikasto.wasm.gz'])
     if (!fs.existsSync(path.join(site, name))) fail(`${site} lacks ${name}: build it with ./web/build.sh`);
 
   const { server, served, site: siteState } = await startServer();
@@ -221,7 +225,7 @@ async function main() {
     return { context, page, close: () => context.close() };
   }
   await measureFirstPicture(openVisit, origin);
-  await brokenData(visitor, origin);
+  await brokenData(visitor, origin, siteState);
   await fixturesInPage(visitor, origin);
   await visitor.close();
   const desktop = await openBrowser({ viewport: { width: 1024, height: 800 } });
@@ -596,7 +600,7 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
       }
       return [];
     });
-    for (const file of ['/', '/touch.js', '/brummelikasto.js', '/brummelikasto.wasm', '/brummelikasto.data',
+    for (const file of ['/', '/touch.js', '/brummelikasto.js', '/brummelikasto.wasm.gz', '/brummelikasto.data',
                         '/manifest.webmanifest', '/icon-192.png'])
       if (!kept.includes(file)) fail(`${name}: the offline copy lacks ${file}: ${kept.join(' ')}`);
     siteState.offline = true;
@@ -723,45 +727,73 @@ async function measureFirstPicture(openVisit, origin) {
               `(runs: ${lit.map((ms) => ms.toFixed(0)).join(' ')}); the page is ${size} bytes`);
 }
 
-// A data package that does not come, comes cut short or holds a name that is
-// no plain file name: the page ends with the cause instead of loading for ever
-// or letting the game report missing pictures.
-async function brokenData(visitor, origin) {
-  const whole = fs.readFileSync(path.join(site, 'brummelikasto.data'));
+// The packed program and data package: a file that does not come, comes cut
+// short or (the data) holds a name that is no plain file name ends the page
+// with the cause, instead of loading for ever or letting the game report
+// missing pictures; sent unpacked by the server, both are taken as they come.
+async function brokenData(visitor, origin, siteState) {
+  const packed = (file) => fs.readFileSync(path.join(site, file));
   const header = Buffer.alloc(1024);
   header.write('../logo.pcx', 0);
   header.write('00000000000\0', 124);
   header.write('0', 156);
   const cases = [
-    ['not found', { status: 404 }, /HTTP 404/],
-    ['cut short', { status: 200, body: whole.subarray(0, whole.length >> 1) }, /did not load/],
-    ['a name with a folder', { status: 200, body: zlib.gzipSync(header) }, /not a plain file name/],
+    ['the data not found', 'brummelikasto.data', { status: 404 }, /files did not load: brummelikasto\.data: HTTP 404/],
+    ['the data cut short', 'brummelikasto.data', { status: 200, body: packed('brummelikasto.data').subarray(0, 60000) },
+     /files did not load/],
+    ['a data file with a folder', 'brummelikasto.data', { status: 200, body: zlib.gzipSync(header) },
+     /files did not load: a name in the data package is not a plain file name/],
+    ['the program not found', 'brummelikasto.wasm.gz', { status: 404 },
+     /program did not load: brummelikasto\.wasm\.gz: HTTP 404/],
+    ['the program cut short', 'brummelikasto.wasm.gz',
+     { status: 200, body: packed('brummelikasto.wasm.gz').subarray(0, 60000) }, /program did not load/],
   ];
-  for (const [name, answer, cause] of cases) {
+  async function visit(broken) {
     const context = await visitor.newContext({ viewport: { width: 1024, height: 800 } });
+    await context.route('**/*', (route) => {
+      const url = route.request().url();
+      if (!url.startsWith(origin + '/')) return route.abort();
+      const name = new URL(url).pathname.slice(1);
+      if (broken && name === broken[0]) return route.fulfill(broken[1]);
+      return route.continue();
+    });
+    const page = await context.newPage();
+    const said = [];
+    page.on('console', (message) => said.push(message.text()));
+    await page.goto(origin + '/');
+    return { context, page, said };
+  }
+  for (const [name, file, answer, cause] of cases) {
+    const { context, page } = await visit([file, answer]);
     try {
-      await context.route('**/*', (route) => {
-        const url = route.request().url();
-        if (!url.startsWith(origin + '/')) return route.abort();
-        if (new URL(url).pathname === '/brummelikasto.data') return route.fulfill(answer);
-        return route.continue();
-      });
-      const page = await context.newPage();
-      await page.goto(origin + '/');
       await page.waitForFunction(() => document.body.classList.contains('ended'), null, { timeout: 20000 });
       const end = await page.evaluate(() => ({
         title: document.getElementById('end-title').textContent,
         errors: document.getElementById('end-errors').textContent,
         gameShown: window.brummelikastoGameShown === true,
       }));
-      if (end.title !== 'PELI PYSÄHTYI' || !/files did not load/.test(end.errors) || !cause.test(end.errors) ||
-          end.gameShown)
-        fail(`a data package ${name}: the page ends with ${JSON.stringify(end)}`);
+      if (end.title !== 'PELI PYSÄHTYI' || !cause.test(end.errors) || end.gameShown)
+        fail(`${name}: the page ends with ${JSON.stringify(end)}`);
     } finally {
       await context.close();
     }
   }
-  check('a data package that is missing, cut short or names a folder stops the page with its cause');
+  check('the program or the data missing or cut short, or a data file named with a folder, stop the page with the cause');
+  siteState.encoded = true;
+  try {
+    const { context, page, said } = await visit(null);
+    try {
+      await page.waitForFunction(() => window.brummelikastoGameShown === true || document.body.classList.contains('ended'),
+                                 null, { timeout: 20000 });
+      if (await page.evaluate(() => document.body.classList.contains('ended')))
+        fail(`sent unpacked by the server, the page stopped: ${said.join(' | ')}`);
+    } finally {
+      await context.close();
+    }
+  } finally {
+    siteState.encoded = false;
+  }
+  check('the program and the data sent unpacked by the server (Content-Encoding: gzip) start the game');
 }
 
 // The recorded matches (tests/fixtures/matches) played by the page's own
