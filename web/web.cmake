@@ -23,7 +23,7 @@ set(WEB_LIBRARY ${PROJECT_SOURCE_DIR}/src/platform/web.js)
 set(WEB_PAGE ${CMAKE_CURRENT_LIST_DIR}/index.html)
 set(WEB_NET ${CMAKE_CURRENT_LIST_DIR}/net.js)
 target_link_options(brummelikasto PRIVATE
-  -Oz -flto -g0 --closure 0
+  -Oz -g0 --closure 0
   -sENVIRONMENT=web
   # emscripten's small allocator (8 KB less than dlmalloc in the program).
   -sMALLOC=emmalloc
