@@ -733,20 +733,20 @@ async function measureFirstPicture(openVisit, origin) {
 // missing pictures; sent unpacked by the server, both are taken as they come.
 async function brokenData(visitor, origin, siteState) {
   const packed = (file) => fs.readFileSync(path.join(site, file));
+  const half = (file) => packed(file).subarray(0, packed(file).length >> 1);
   const header = Buffer.alloc(1024);
   header.write('../logo.pcx', 0);
   header.write('00000000000\0', 124);
   header.write('0', 156);
   const cases = [
     ['the data not found', 'brummelikasto.data', { status: 404 }, /files did not load: brummelikasto\.data: HTTP 404/],
-    ['the data cut short', 'brummelikasto.data', { status: 200, body: packed('brummelikasto.data').subarray(0, 60000) },
-     /files did not load/],
+    ['the data cut short', 'brummelikasto.data', { status: 200, body: half('brummelikasto.data') }, /files did not load/],
     ['a data file with a folder', 'brummelikasto.data', { status: 200, body: zlib.gzipSync(header) },
      /files did not load: a name in the data package is not a plain file name/],
     ['the program not found', 'brummelikasto.wasm.gz', { status: 404 },
      /program did not load: brummelikasto\.wasm\.gz: HTTP 404/],
-    ['the program cut short', 'brummelikasto.wasm.gz',
-     { status: 200, body: packed('brummelikasto.wasm.gz').subarray(0, 60000) }, /program did not load/],
+    ['the program cut short', 'brummelikasto.wasm.gz', { status: 200, body: half('brummelikasto.wasm.gz') },
+     /program did not load/],
   ];
   async function visit(broken) {
     const context = await visitor.newContext({ viewport: { width: 1024, height: 800 } });
