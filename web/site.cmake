@@ -5,15 +5,15 @@
 # mixed with cached files of an old one) and the worker names its cache by it.
 foreach(var WEB BUILD ICONS SITE)
   if(NOT ${var})
-    message(FATAL_ERROR "usage: cmake -DWEB=web-folder -DBUILD=build-folder -DICONS=icons-folder -DSITE=site-folder -P site.cmake")
+    message(FATAL_ERROR "usage: cd build-folder && cmake -DWEB=web-folder -DBUILD=build-folder -DICONS=icons-folder -DSITE=site-folder -P site.cmake")
   endif()
 endforeach()
 
 set(copied
-  ${BUILD}/brummelikasto.js ${BUILD}/brummelikasto.wasm ${BUILD}/brummelikasto.data
+  ${BUILD}/brummelikasto.js ${BUILD}/brummelikasto.data
   ${WEB}/touch.js ${WEB}/net.js ${WEB}/manifest.webmanifest ${ICONS}/icon-192.png ${ICONS}/icon-512.png)
 set(hashes "")
-foreach(file IN LISTS copied ITEMS ${WEB}/index.html ${WEB}/sw.js ${ICONS}/logo.uri)
+foreach(file IN LISTS copied ITEMS ${BUILD}/brummelikasto.wasm ${WEB}/index.html ${WEB}/sw.js ${ICONS}/logo.uri)
   file(SHA256 ${file} hash)
   string(APPEND hashes "${hash}\n")
 endforeach()
@@ -23,6 +23,10 @@ string(SUBSTRING ${version} 0 16 version)
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
 file(COPY ${copied} DESTINATION ${SITE})
+# The program goes packed with gzip, in less than half its size; the page
+# unpacks it (index.html). Run in BUILD, so that it is packed by its name.
+file(ARCHIVE_CREATE OUTPUT ${SITE}/brummelikasto.wasm.gz PATHS brummelikasto.wasm FORMAT raw
+     COMPRESSION GZip COMPRESSION_LEVEL 9)
 file(READ ${WEB}/index.html page)
 string(REPLACE "@VERSION@" ${version} page "${page}")
 file(READ ${ICONS}/logo.uri logo)
@@ -32,7 +36,7 @@ file(WRITE ${SITE}/index.html "${page}")
 # page asks for: its scripts and the program with the version, the manifest
 # and the icons (which the browser asks for) by their names.
 set(names "'./'")
-foreach(file IN LISTS copied)
+foreach(file IN LISTS copied ITEMS ${SITE}/brummelikasto.wasm.gz)
   get_filename_component(name ${file} NAME)
   if(name MATCHES "^brummelikasto\\.|^touch\\.js$|^net\\.js$")
     string(APPEND names ", '${name}?v=${version}'")

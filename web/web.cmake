@@ -7,24 +7,26 @@ if(NOT EXISTS "${BRUMMELIKASTO_WEB_DATA}/logo.pcx")
                       "(web/build.sh makes one in build-web-native/data)")
 endif()
 
-# Only the game's own files go into the package.
-set(WEB_DATA_STAGE ${CMAKE_BINARY_DIR}/web-data)
+# The game's own files, packed into the page's data package.
+set(WEB_DATA_PACKAGE ${CMAKE_BINARY_DIR}/brummelikasto.data)
 file(GLOB WEB_DATA_SOURCES CONFIGURE_DEPENDS ${BRUMMELIKASTO_WEB_DATA}/*)
 add_custom_command(
-  OUTPUT ${WEB_DATA_STAGE}.stamp
-  COMMAND ${CMAKE_COMMAND} -DFROM=${BRUMMELIKASTO_WEB_DATA} -DTO=${WEB_DATA_STAGE} -DSTAMP=${WEB_DATA_STAGE}.stamp
-          -P ${CMAKE_CURRENT_LIST_DIR}/stage_data.cmake
-  DEPENDS ${WEB_DATA_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/stage_data.cmake
-  COMMENT "Gathering the page's data files")
-add_custom_target(web_data DEPENDS ${WEB_DATA_STAGE}.stamp)
+  OUTPUT ${WEB_DATA_PACKAGE}
+  COMMAND ${CMAKE_COMMAND} -DPACKAGE=${WEB_DATA_PACKAGE} -P ${CMAKE_CURRENT_LIST_DIR}/pack_data.cmake
+  WORKING_DIRECTORY ${BRUMMELIKASTO_WEB_DATA}
+  DEPENDS ${WEB_DATA_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/pack_data.cmake
+  COMMENT "Packing the page's data files")
+add_custom_target(web_data DEPENDS ${WEB_DATA_PACKAGE})
 add_dependencies(brummelikasto web_data)
 
 set(WEB_LIBRARY ${PROJECT_SOURCE_DIR}/src/platform/web.js)
 set(WEB_PAGE ${CMAKE_CURRENT_LIST_DIR}/index.html)
 set(WEB_NET ${CMAKE_CURRENT_LIST_DIR}/net.js)
 target_link_options(brummelikasto PRIVATE
-  -Os -g0 --closure 0
+  -Oz -g0 --closure 0
   -sENVIRONMENT=web
+  # emscripten's small allocator (8 KB less than dlmalloc in the program).
+  -sMALLOC=emmalloc
   # The main line blocks; emscripten_sleep is the only call that sleeps, and
   # nothing that sleeps is reached through a function pointer (the platform
   # calls its live backend directly: src/platform/backend.h).
@@ -32,14 +34,12 @@ target_link_options(brummelikasto PRIVATE
   "-sASYNCIFY_IMPORTS=['emscripten_sleep']"
   -sASYNCIFY_IGNORE_INDIRECT
   -sASYNCIFY_STACK_SIZE=16384
-  --js-library ${WEB_LIBRARY}
-  --preload-file ${WEB_DATA_STAGE}@/data
-  -sLZ4)
+  --js-library ${WEB_LIBRARY})
 # Debian's emscripten finds its JavaScript modules (acorn) through NODE_PATH.
 if(EXISTS /usr/share/nodejs/acorn)
   set_property(TARGET brummelikasto PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 endif()
-set_property(TARGET brummelikasto APPEND PROPERTY LINK_DEPENDS ${WEB_LIBRARY} ${WEB_DATA_STAGE}.stamp ${WEB_PAGE} ${WEB_NET})
+set_property(TARGET brummelikasto APPEND PROPERTY LINK_DEPENDS ${WEB_LIBRARY} ${WEB_DATA_PACKAGE} ${WEB_PAGE} ${WEB_NET})
 
 # The site: the page, its scripts, the program, the data package, the icons
 # (drawn by the native build beside its data folder) and the service worker.
@@ -51,4 +51,5 @@ set_property(TARGET brummelikasto APPEND PROPERTY LINK_DEPENDS ${WEB_SITE_FILES}
 add_custom_command(TARGET brummelikasto POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DWEB=${CMAKE_CURRENT_LIST_DIR} -DBUILD=${CMAKE_BINARY_DIR}
           -DICONS=${BRUMMELIKASTO_WEB_ICONS} -DSITE=${WEB_SITE} -P ${CMAKE_CURRENT_LIST_DIR}/site.cmake
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Writing the site to ${WEB_SITE}")

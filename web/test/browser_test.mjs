@@ -16,6 +16,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { actionBits, finishedReplay, replayRuns } from './replay_file.mjs';
 
 const site = path.resolve(process.argv[2] ?? path.join(import.meta.dirname, '../../build-web/site'));
@@ -53,7 +54,9 @@ function startServer() {
   const served = [];
   // rewrite: [old, new], a new version of the page put on the server: the
   // version in the page and its service worker is served as the new one.
-  const site_ = { offline: false, refused: 0, rewrite: null };
+  // encoded: the packed files sent as Content-Encoding: gzip, as a server
+  // may, so that the browser hands them to the page unpacked.
+  const site_ = { offline: false, refused: 0, rewrite: null, encoded: false };
   const server = http.createServer((request, response) => {
     if (site_.offline) {
       ++site_.refused;
@@ -71,7 +74,9 @@ function startServer() {
     if (site_.rewrite && (name === 'index.html' || name === 'sw.js'))
       body = Buffer.from(body.toString('utf8').split(site_.rewrite[0]).join(site_.rewrite[1]));
     served.push({ name, status: 200, bytes: body.length });
-    response.writeHead(200, { 'Content-Type': contentTypes[path.extname(file)] ?? 'application/octet-stream' });
+    const headers = { 'Content-Type': contentTypes[path.extname(file)] ?? 'application/octet-stream' };
+    if (site_.encoded && /\.(gz|data)$/.test(name)) headers['Content-Encoding'] = 'gzip';
+    response.writeHead(200, headers);
     response.end(body);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, served, site: site_ })));
@@ -173,7 +178,7 @@ async function reload(page) {
 }
 
 async function main() {
-  for (const name of ['index.html', 'brummelikasto.js', 'brummelikasto.wasm'])
+  for (const name of ['index.html', 'brummelikasto.js', 'brummelikasto.wasm.gz'])
     if (!fs.existsSync(path.join(site, name))) fail(`${site} lacks ${name}: build it with ./web/build.sh`);
 
   const { server, served, site: siteState } = await startServer();
@@ -220,6 +225,8 @@ async function main() {
     return { context, page, close: () => context.close() };
   }
   await measureFirstPicture(openVisit, origin);
+  await brokenData(visitor, origin, siteState);
+  await fixturesInPage(visitor, origin);
   await visitor.close();
   const desktop = await openBrowser({ viewport: { width: 1024, height: 800 } });
   const { context, page } = desktop;
@@ -593,7 +600,7 @@ async function playByTouch({ context, page }, origin, touchCase, siteState) {
       }
       return [];
     });
-    for (const file of ['/', '/touch.js', '/brummelikasto.js', '/brummelikasto.wasm', '/brummelikasto.data',
+    for (const file of ['/', '/touch.js', '/brummelikasto.js', '/brummelikasto.wasm.gz', '/brummelikasto.data',
                         '/manifest.webmanifest', '/icon-192.png'])
       if (!kept.includes(file)) fail(`${name}: the offline copy lacks ${file}: ${kept.join(' ')}`);
     siteState.offline = true;
@@ -718,6 +725,119 @@ async function measureFirstPicture(openVisit, origin) {
   console.log(`first picture after navigation (headless Chromium, fresh profile, median of 10): ` +
               `${median(drawn).toFixed(1)} ms, the first not black ${median(lit).toFixed(1)} ms ` +
               `(runs: ${lit.map((ms) => ms.toFixed(0)).join(' ')}); the page is ${size} bytes`);
+}
+
+// The packed program and data package: a file that does not come, comes cut
+// short or (the data) holds a name that is no plain file name ends the page
+// with the cause, instead of loading for ever or letting the game report
+// missing pictures; sent unpacked by the server, both are taken as they come.
+async function brokenData(visitor, origin, siteState) {
+  const packed = (file) => fs.readFileSync(path.join(site, file));
+  const half = (file) => packed(file).subarray(0, packed(file).length >> 1);
+  const header = Buffer.alloc(1024);
+  header.write('../logo.pcx', 0);
+  header.write('00000000000\0', 124);
+  header.write('0', 156);
+  const cases = [
+    ['the data not found', 'brummelikasto.data', { status: 404 }, /files did not load: brummelikasto\.data: HTTP 404/],
+    ['the data cut short', 'brummelikasto.data', { status: 200, body: half('brummelikasto.data') }, /files did not load/],
+    ['a data file with a folder', 'brummelikasto.data', { status: 200, body: zlib.gzipSync(header) },
+     /files did not load: a name in the data package is not a plain file name/],
+    ['the program not found', 'brummelikasto.wasm.gz', { status: 404 },
+     /program did not load: brummelikasto\.wasm\.gz: HTTP 404/],
+    ['the program cut short', 'brummelikasto.wasm.gz', { status: 200, body: half('brummelikasto.wasm.gz') },
+     /program did not load/],
+  ];
+  async function visit(broken) {
+    const context = await visitor.newContext({ viewport: { width: 1024, height: 800 } });
+    await context.route('**/*', (route) => {
+      const url = route.request().url();
+      if (!url.startsWith(origin + '/')) return route.abort();
+      const name = new URL(url).pathname.slice(1);
+      if (broken && name === broken[0]) return route.fulfill(broken[1]);
+      return route.continue();
+    });
+    const page = await context.newPage();
+    const said = [];
+    page.on('console', (message) => said.push(message.text()));
+    await page.goto(origin + '/');
+    return { context, page, said };
+  }
+  for (const [name, file, answer, cause] of cases) {
+    const { context, page } = await visit([file, answer]);
+    try {
+      await page.waitForFunction(() => document.body.classList.contains('ended'), null, { timeout: 20000 });
+      const end = await page.evaluate(() => ({
+        title: document.getElementById('end-title').textContent,
+        errors: document.getElementById('end-errors').textContent,
+        gameShown: window.brummelikastoGameShown === true,
+      }));
+      if (end.title !== 'PELI PYSÄHTYI' || !cause.test(end.errors) || end.gameShown)
+        fail(`${name}: the page ends with ${JSON.stringify(end)}`);
+    } finally {
+      await context.close();
+    }
+  }
+  check('the program or the data missing or cut short, or a data file named with a folder, stop the page with the cause');
+  siteState.encoded = true;
+  try {
+    const { context, page, said } = await visit(null);
+    try {
+      await page.waitForFunction(() => window.brummelikastoGameShown === true || document.body.classList.contains('ended'),
+                                 null, { timeout: 20000 });
+      if (await page.evaluate(() => document.body.classList.contains('ended')))
+        fail(`sent unpacked by the server, the page stopped: ${said.join(' | ')}`);
+    } finally {
+      await context.close();
+    }
+  } finally {
+    siteState.encoded = false;
+  }
+  check('the program and the data sent unpacked by the server (Content-Encoding: gzip) start the game');
+}
+
+// The recorded matches (tests/fixtures/matches) played by the page's own
+// program, headless and as fast as it goes: every frame's checksum as the
+// native game logged it when they were recorded. The page is built with its
+// own compiler and optimisation; the matches must not change with them.
+async function fixturesInPage(visitor, origin) {
+  const folder = path.join(import.meta.dirname, '../../tests/fixtures/matches');
+  const names = fs.readdirSync(folder).filter((name) => name.endsWith('.frames')).map((name) => name.slice(0, -7));
+  if (!names.length) fail(`no recorded matches in ${folder}`);
+  for (const name of names.sort()) {
+    const context = await visitor.newContext();
+    try {
+      const replay = fs.readFileSync(path.join(folder, name + '.bkr'));
+      const frames = fs.readFileSync(path.join(folder, name + '.frames'), 'utf8');
+      // The replay as if dropped onto the page, and the program started on
+      // it headless with a frame log instead of the page's arguments.
+      await context.addInitScript((base64) => {
+        sessionStorage.setItem('brummelikasto-dropped-replay', base64);
+        let module;
+        Object.defineProperty(window, 'Module', { configurable: true, get: () => module, set: (value) => {
+          module = value;
+          module.arguments = ['--headless', '--replay', '/dropped.bkr', '--frame-log', '/frames.log'];
+        } });
+      }, replay.toString('base64'));
+      const page = await context.newPage();
+      const said = [];
+      page.on('console', (message) => said.push(message.text()));
+      await page.goto(origin + '/');
+      await page.waitForFunction(() => document.body.classList.contains('ended'), null, { timeout: 60000 });
+      const logged = await page.evaluate(() => FS.readFile('/frames.log', { encoding: 'utf8' }));
+      if (logged !== frames) {
+        const got = logged.split('\n'), want = frames.split('\n');
+        let at = 0;
+        while (at < want.length && got[at] === want[at]) ++at;
+        fail(`${name} in the page: frame ${at} differs from its recording (${got[at]} instead of ${want[at]}; ` +
+             `${got.length - 1} of ${want.length - 1} frames)`);
+      }
+      if (!said.some((line) => line.endsWith(', as recorded'))) fail(`${name} in the page: ${said.join(' | ')}`);
+    } finally {
+      await context.close();
+    }
+  }
+  check(`the page's program plays the recorded matches frame for frame (${names.join(', ')})`);
 }
 
 async function play(page, origin) {

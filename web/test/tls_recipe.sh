@@ -8,6 +8,7 @@
 #
 #   web/test/tls_recipe.sh [SITE]     (default build-web/site)
 #
+# NETNS_PREFIX names the namespace (default oweb: oweb-tls-PID).
 # Needs root. Exits 0 when the test passed, 1 when it failed, 77 when no
 # namespace can be made here.
 set -uo pipefail
@@ -25,7 +26,7 @@ fi
 . scripts/ensure-packages.sh
 ensure_packages nginx-light openssl curl coturn python3-websockets
 
-ns=oweb-tls-$$
+ns=${NETNS_PREFIX:-oweb}-tls-$$
 work=$(mktemp -d "${TMPDIR:-/tmp}/tls-recipe.XXXXXX")
 cleanup() {
     local pids
@@ -86,8 +87,10 @@ if grep -q '<canvas' <<<"$page" && grep -qi '^strict-transport-security:' "$work
 else
     bad "the page over https: $(head -n 1 "$work/headers")"
 fi
-wasm=$(inns "${curl[@]}" -o /dev/null -w '%{http_code} %{content_type}' "https://$name/brummelikasto.wasm")
-[ "$wasm" = "200 application/wasm" ] && ok "the program as application/wasm" || bad "the program: $wasm"
+# The program comes packed with gzip, as the page unpacks it: a WebAssembly
+# module inside.
+wasm=$(inns "${curl[@]}" "https://$name/brummelikasto.wasm.gz" | gzip -dc 2>/dev/null | head -c 4 | od -An -tx1 | tr -d ' \n')
+[ "$wasm" = "0061736d" ] && ok "the program, packed, through the proxy" || bad "the program: ${wasm:-nothing}"
 moved=$(inns "${curl[@]}" -o /dev/null -w '%{http_code} %{redirect_url}' "http://$name/?x=1")
 [ "$moved" = "301 https://$name/?x=1" ] && ok "plain http moves to https" || bad "plain http: $moved"
 if inns curl -sS --max-time 5 --resolve "$name:443:127.0.0.1" -o /dev/null "https://$name/" 2>/dev/null; then

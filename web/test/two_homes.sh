@@ -14,6 +14,7 @@
 #
 #   web/test/two_homes.sh [SITE]     (default build-web/site)
 #
+# NETNS_PREFIX names the namespaces (default oweb: oweb-pub-PID and so on).
 # Needs root (ip netns, nftables). Exits 0 when the test passed, 1 when it
 # failed, 77 when no namespaces can be made here. Every step has its limit.
 #
@@ -35,7 +36,8 @@ fi
 ensure_packages nftables coturn python3-websockets
 
 tag=$$
-pub=oweb-pub-$tag srv=oweb-srv-$tag ra=oweb-ra-$tag rb=oweb-rb-$tag ha=oweb-ha-$tag hb=oweb-hb-$tag
+p=${NETNS_PREFIX:-oweb}
+pub=$p-pub-$tag srv=$p-srv-$tag ra=$p-ra-$tag rb=$p-rb-$tag ha=$p-ha-$tag hb=$p-hb-$tag
 spaces=("$pub" "$srv" "$ra" "$rb" "$ha" "$hb")
 work=$(mktemp -d "${TMPDIR:-/tmp}/two-homes.XXXXXX")
 cleanup() {
