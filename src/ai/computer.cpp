@@ -115,12 +115,52 @@ bool nearOutOfReach(int me, const MatchWorld& w) {
     return w.setup.options.goalKick && beyond && beside;
 }
 
+// Where the ball comes to rest if nobody touches it: its rolling and the
+// walls as the computer has come to know them. False when it rolls into a
+// goal first.
+bool restingBall(const MatchWorld& w, BallState& rest) {
+    BallState b = w.state.ball;
+    const ArenaStats arena = arenaStats(w.setup.arena);
+    const int divisor = 9 - arena.wallBounce;
+    int roll = w.state.ballRollCount;
+    for (int f = 0; f < 600 && (b.vx != 0 || b.vy != 0); ++f) {
+        if (++roll >= (b.heightLevel == 1 ? arena.ballRolling : 2)) {
+            b.vx = stepTowardZero(b.vx);
+            b.vy = stepTowardZero(b.vy);
+            roll = 0;
+        }
+        b.x = static_cast<int16_t>(b.x + b.vx);
+        b.y = static_cast<int16_t>(b.y + b.vy);
+        if (b.x < 19) b.x = 19, b.vx = bounceVelocity(b.vx, divisor);
+        if (b.y < 22) b.y = 22, b.vy = bounceVelocity(b.vy, divisor);
+        if (b.x > 300 - b.width) b.x = static_cast<int16_t>(300 - b.width), b.vx = bounceVelocity(b.vx, divisor);
+        if (b.y > 377 - b.height) b.y = static_cast<int16_t>(377 - b.height), b.vy = bounceVelocity(b.vy, divisor);
+        const bool mouth = b.x >= 125 && b.x <= 195 - b.width;
+        if (mouth && (b.y < 37 || b.y > 361 - b.height)) return false;
+        const int speed = std::max(std::abs(int{b.vx}), std::abs(int{b.vy}));
+        b.heightLevel = static_cast<int16_t>(speed <= 3 ? 1 : speed <= 7 ? 2 : speed <= 10 ? 3 : speed <= 13 ? 4 : speed <= 18 ? 5 : 6);
+        b.width = b.height = static_cast<uint8_t>(4 + b.heightLevel);
+    }
+    rest = b;
+    return true;
+}
+
 bool outOfReach(int me, const MatchWorld& w) {
     if (!w.setup.options.goalKick) return false;
     const BallState& b = w.state.ball;
     const bool beyond = me == 1 ? b.y > 358 : b.y < 36;
     const bool beside = b.x < 125 || b.x > 195 - b.width;
     return beyond && beside;
+}
+
+// A loose ball that will come to rest out of the attacker's reach: against
+// a player who stands still it is lost for good, against one who plays it
+// is theirs.
+int deadBallCost(const ComputerPlayer& c, const MatchWorld& w) {
+    if (!w.setup.options.goalKick || holdsBall(w.state, 1) || holdsBall(w.state, 2)) return 0;
+    MatchWorld rested = w;
+    if (!restingBall(w, rested.state.ball) || !outOfReach(c.player, rested)) return 0;
+    return c.otherStill >= 30 ? 30000 : 1500;
 }
 
 // The world as the computer believes it is at `until`: what it saw `delay`
@@ -151,35 +191,25 @@ void catchSpot(int player, const BallState& ball, int& x, int& y) {
     y = player == 1 ? std::max(y, 31) : std::min(y, 358);
 }
 
-// Keys that take the paddle toward (tx, ty) and slow it down on arrival.
-uint8_t steer(const PaddleState& p, int tx, int ty, int maxSpeed) {
-    auto axis = [maxSpeed](int position, int velocity, int target) {
-        const int error = target - position;
-        int wanted = error * 3 / 10;
-        wanted = std::clamp(wanted, -maxSpeed, maxSpeed);
-        if (velocity < wanted) return 1;
-        if (velocity > wanted) return -1;
-        return 0;
-    };
-    return directionBits(axis(p.x, p.vx, tx), axis(p.y, p.vy, ty));
-}
-
 // Keys to hold for `gap` frames that bring the paddle nearest to (tx, ty)
 // and slowest there: a person's taps, not a steering wheel.
-uint8_t heldSteer(const MatchWorld& w, int me, int tx, int ty, int gap) {
+// Carrying, it never moves back toward its own goal: the ball would drop
+// out of the catch.
+uint8_t heldSteer(const MatchWorld& w, int me, int tx, int ty, int gap, bool carrying = false) {
     const PaddleState& p = w.state.paddle[me];
     const PaddleStats stats = paddleStats(w.setup.paddle[me]);
     const int gain = std::max(1, stats.acceleration < 4 ? (stats.acceleration + 2) / 5 : (stats.acceleration + 1) / 3);
     const int cap = p.carrying ? stats.carrySpeed : stats.speed;
-    auto axis = [&](int position, int velocity, int target) {
+    auto axis = [&](int position, int velocity, int target, int forbidden) {
         int bestSign = 0, bestCost = 1 << 30;
         for (int sign : {0, -1, 1}) {
-            int x = position, v = velocity;
+            int x = position, v = velocity, back = 0;
             for (int f = 0; f < gap; ++f) {
                 x += v;
                 v = std::clamp(v + sign * gain, -cap, cap);
+                if (forbidden != 0 && v * forbidden > 0) ++back;
             }
-            const int cost = std::abs(x - target) + 2 * std::abs(v);
+            const int cost = std::abs(x - target) + 2 * std::abs(v) + 1000 * back;
             if (cost < bestCost) {
                 bestCost = cost;
                 bestSign = sign;
@@ -187,7 +217,7 @@ uint8_t heldSteer(const MatchWorld& w, int me, int tx, int ty, int gap) {
         }
         return bestSign;
     };
-    return directionBits(axis(p.x, p.vx, tx), axis(p.y, p.vy, ty));
+    return directionBits(axis(p.x, p.vx, tx, 0), axis(p.y, p.vy, ty, carrying ? -forward(me) : 0));
 }
 
 // How good a moment of play is for the computer: the ball far up the pitch
@@ -264,10 +294,10 @@ int planValue(ComputerPlayer& c, const MatchWorld& from, uint8_t first, Then the
         if (!holdsBall(copy.state, me)) caughtAt = -1;
         else if (caughtAt < 0) caughtAt = f;
         if (f + 1 < t.gap) continue;
-        if (caughtAt >= 0) return 20000 - 40 * caughtAt + positionValue(me, copy);
+        if (caughtAt >= 0) return 20000 - 150 * caughtAt + positionValue(me, copy);
         if (holdsBall(copy.state, 3 - me)) return -20000 + 40 * f + positionValue(me, copy);
     }
-    return positionValue(me, copy);
+    return positionValue(me, copy) - deadBallCost(c, copy);
 }
 
 // Follows a shot in a copy: carried on in `direction` for `steps` frames,
@@ -283,14 +313,17 @@ int shotValue(ComputerPlayer& c, const MatchWorld& from, uint8_t direction, int 
         const uint8_t keys = f < steps ? static_cast<uint8_t>(direction | action::grab) : f == steps ? direction : 0;
         const FrameReport r = simulate(c, copy, keys);
         bool against = false;
-        if (goalFor(r, me, against)) return against ? -100000 : 100000 - 50 * f;
+        // A ball carried over the line goes in for sure; a shot may yet be
+        // knocked wide.
+        if (goalFor(r, me, against)) return against ? -100000 : 100000 - 50 * f + (f <= steps ? 5000 : 0);
         if (r.result != FrameResult::Play) break;
         if (copy.state.paddle[3 - me].carrying) return -50000;
         if (outOfReach(me, copy)) return -40000;
     }
     const BallState& b = copy.state.ball;
     const int progress = forward(me) * (b.y - 200);
-    return progress - std::abs(b.x + b.width / 2 - 160) / 2 + (nearOutOfReach(me, copy) ? -600 : 0);
+    return progress - std::abs(b.x + b.width / 2 - 160) / 2 + (nearOutOfReach(me, copy) ? -600 : 0) -
+           deadBallCost(c, copy);
 }
 
 // The plans weighed for a change: carrying, each way to shoot now or after
@@ -328,8 +361,12 @@ void listPlans(ComputerPlayer& c) {
 void weighPlans(ComputerPlayer& c, int count) {
     for (; count > 0 && c.planDone < c.planCount; --count, ++c.planDone) {
         const int k = c.planDone;
-        const int v = c.carrying ? shotValue(c, c.guess, c.planKeys[k], c.planSteps[k])
-                                 : planValue(c, c.guess, c.planKeys[k], static_cast<Then>(c.planThen[k]));
+        // A shot let go now is followed twice and counts by its worse end:
+        // the ball may be knocked off its way.
+        int v = 0;
+        if (!c.carrying) v = planValue(c, c.guess, c.planKeys[k], static_cast<Then>(c.planThen[k]));
+        else if (c.planSteps[k] > 0) v = shotValue(c, c.guess, c.planKeys[k], c.planSteps[k]);
+        else v = std::min(shotValue(c, c.guess, c.planKeys[k], 0), shotValue(c, c.guess, c.planKeys[k], 0));
         c.planValue[k] = v + noise(c.random, traitsOf(c).valueNoise);
     }
 }
@@ -365,16 +402,23 @@ uint8_t whileCarrying(ComputerPlayer& c) {
         const uint8_t way = c.planKeys[k];
         return static_cast<int>(randomBelow(c.random, 1000)) < t.missWide ? wide(c, way) : way;
     };
-    const bool pressed = std::abs(other.x - p.x) < 44 && std::abs(other.y - p.y) < 44;
+    // A paddle that stands still takes the ball only if the ball is carried into it.
+    const bool pressed = std::abs(other.x - p.x) < 44 && std::abs(other.y - p.y) < 44 && c.otherStill < 30;
     // With room it carries on a while, as a person does, before it shoots.
     const bool room = !pressed && c.carried < t.minCarry;
-    if (c.planValue[shot] > 50000 && c.planSteps[best] == 0 && !room) return shoot(shot);
-    if (c.planValue[best] > 50000 && !room) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
+    if (c.planValue[best] > 50000 && c.planSteps[best] > 0) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
+    if (c.planValue[shot] > 50000 && !room) return shoot(shot);
     if (pressed || c.carried > t.maxCarry) return shoot(shot);
-    if (c.carried <= t.gap) c.aimX = static_cast<int16_t>((other.x + 15 < 160 ? 178 : 112) + noise(c.random, t.aimNoise));
-    const int ty = me == 1 ? 250 : 150;
-    const int carrySpeed = paddleStats(w.setup.paddle[me]).carrySpeed;
-    return static_cast<uint8_t>(steer(p, c.aimX - 15, ty, carrySpeed) | action::grab);
+    if (c.carried <= t.gap) c.aimNoise = static_cast<int16_t>(noise(c.random, t.aimNoise));
+    // Toward the wider gap beside the other paddle in the mouth, as far up
+    // as the level dares, from where the ball is carried in or shot.
+    const int left = other.x - 4 - 125, right = 190 - (other.x + 38);
+    const bool keeper = std::abs(other.y - (me == 1 ? 352 : 39)) < 30 && std::max(left, right) < 65;
+    int aimX = other.x + 15 < 160 ? 178 : 112;
+    if (keeper && std::max(left, right) >= 6) aimX = left >= right ? 125 + left / 2 : 190 - right / 2;
+    const int depth = rounded(along(c.strength, {250, 250, 290, 335}));
+    const int ty = me == 1 ? depth : 397 - depth;
+    return static_cast<uint8_t>(heldSteer(w, me, aimX + c.aimNoise - 15, ty, t.gap, true) | action::grab);
 }
 
 uint8_t decision(ComputerPlayer& c) {

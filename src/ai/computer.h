@@ -48,7 +48,7 @@ struct ComputerPlayer {
     uint8_t planThen[computerMaxPlans] = {};   // not carrying: what follows
     int planValue[computerMaxPlans] = {};
     int carried = 0;     // frames it has seen itself carry the ball
-    int16_t aimX = 160;  // where in front of the goal it carries the ball
+    int16_t aimNoise = 0;  // how far off its aim it carries the ball this time
     bool goalSeen = false; // the last frame it saw was after a goal
     int sinceKickOff = 0;  // frames since the last kick-off it saw
     int otherStill = 0;  // frames it has seen the other paddle stand still
