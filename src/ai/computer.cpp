@@ -290,11 +290,13 @@ int planValue(ComputerPlayer& c, const MatchWorld& from, uint8_t first, Then the
         if (r.result != FrameResult::Play) break;
         if (outOfReach(me, copy)) return -30000 + positionValue(me, copy);
         // A catch counts, from when it was made, if it lasts past the first
-        // keys: held on, they may run the paddle back off the ball.
+        // keys and a few frames more: held on, they may run the paddle back
+        // off the ball, and a paddle that meets the ball running toward its
+        // own goal drops it at once.
         if (!holdsBall(copy.state, me)) caughtAt = -1;
         else if (caughtAt < 0) caughtAt = f;
         if (f + 1 < t.gap) continue;
-        if (caughtAt >= 0) return 20000 - 150 * caughtAt + positionValue(me, copy);
+        if (caughtAt >= 0 && f - caughtAt >= 3) return 20000 - 150 * caughtAt + positionValue(me, copy);
         if (holdsBall(copy.state, 3 - me)) return -20000 + 40 * f + positionValue(me, copy);
     }
     return positionValue(me, copy) - deadBallCost(c, copy);
@@ -332,8 +334,10 @@ int shotValue(ComputerPlayer& c, const MatchWorld& from, uint8_t direction, int 
 void listPlans(ComputerPlayer& c) {
     c.planCount = c.planDone = 0;
     const Traits t = traitsOf(c);
-    // After a kick-off it first collects the ball rather than knock it on.
-    const bool collecting = c.sinceKickOff < t.collectFor;
+    // After a kick-off it first collects the ball rather than knock it on,
+    // and it never knocks it on past a paddle that stands still: the ball
+    // could come to rest out of its reach.
+    const bool collecting = c.sinceKickOff < t.collectFor || c.otherStill >= 30;
     for (int sx = -1; sx <= 1; ++sx)
         for (int sy = -1; sy <= 1; ++sy) {
             const uint8_t way = directionBits(sx, sy);
@@ -404,8 +408,11 @@ uint8_t whileCarrying(ComputerPlayer& c) {
     };
     // A paddle that stands still takes the ball only if the ball is carried into it.
     const bool pressed = std::abs(other.x - p.x) < 44 && std::abs(other.y - p.y) < 44 && c.otherStill < 30;
-    // With room it carries on a while, as a person does, before it shoots.
-    const bool room = !pressed && c.carried < t.minCarry;
+    // With room it carries on a while, as a person does, before it shoots;
+    // past a paddle that stands still it walks the ball in rather than risk
+    // a shot knocked wide.
+    const int distance = std::abs((me == 1 ? 361 : 37) - w.state.ball.y);
+    const bool room = !pressed && (c.carried < t.minCarry || (c.otherStill >= 30 && distance > 12));
     if (c.planValue[best] > 50000 && c.planSteps[best] > 0) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
     if (c.planValue[shot] > 50000 && !room) return shoot(shot);
     if (pressed || c.carried > t.maxCarry) return shoot(shot);
