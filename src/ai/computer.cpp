@@ -20,6 +20,9 @@ struct Traits {
     int maxCarry;    // frames it carries before it shoots whatever the aim
     int minCarry;    // frames it carries, with room, before it shoots
     int collectFor;  // frames after a kick-off it collects the ball, not knocks it on
+    int kickOffPause;  // frames it takes to take in a kick-off before it moves
+    int pressedWithin; // carrying, how near the other paddle may come before it shoots whatever the aim
+    int guardWeight;   // how much it cares to stand between the ball and its own goal
 };
 
 double mixOf(double a, double b, double t) { return a + (b - a) * t; }
@@ -43,7 +46,10 @@ Traits traitsAt(double x) {
     t.missWide = rounded(along(x, {900, 500, 20, 0}));
     t.maxCarry = rounded(along(x, {150, 130, 140, 150}));
     t.minCarry = rounded(along(x, {20, 20, 30, 15}));
-    t.collectFor = rounded(along(x, {120, 120, 120, 0}));
+    t.collectFor = 120;
+    t.kickOffPause = rounded(along(x, {24, 20, 16, 12}));
+    t.pressedWithin = rounded(along(x, {44, 44, 20, 0}));
+    t.guardWeight = rounded(along(x, {3, 3, 25, 25}));
     return t;
 }
 
@@ -67,6 +73,21 @@ uint8_t directionBits(int sx, int sy) {
 int noise(Random& random, int size) {
     if (size <= 0) return 0;
     return static_cast<int>(randomBelow(random, static_cast<uint32_t>(2 * size + 1))) - size;
+}
+
+// Well ahead, it plays for time: it guards its goal and keeps the ball a
+// while before it goes for another goal; SOPIVA, a little ahead, keeps it.
+// Against a paddle that stands still there is no time to play for.
+bool wellAhead(const ComputerPlayer& c) {
+    if (c.level == ComputerLevel::Suitable) return c.lead >= 2;
+    return c.lead >= 3 && c.otherStill < 30;
+}
+
+// How long it keeps the ball, well ahead, before it goes for goal; SOPIVA
+// keeps it for good.
+int keepsFor(const ComputerPlayer& c) {
+    if (!wellAhead(c)) return 0;
+    return c.level == ComputerLevel::Suitable ? 1 << 20 : 180;
 }
 
 // A copy of the world to think with: it draws from the computer's own
@@ -192,24 +213,35 @@ void catchSpot(int player, const BallState& ball, int& x, int& y) {
 }
 
 // Keys to hold for `gap` frames that bring the paddle nearest to (tx, ty)
-// and slowest there: a person's taps, not a steering wheel.
-// Carrying, it never moves back toward its own goal: the ball would drop
-// out of the catch.
-uint8_t heldSteer(const MatchWorld& w, int me, int tx, int ty, int gap, bool carrying = false) {
+// and slowest there: a person's taps, not a steering wheel. Going to meet
+// the ball, passing through the point is as good as stopping on it: a
+// paddle with its catch held takes the ball on the way. Carrying, it never
+// moves back toward its own goal: the ball would drop out of the catch.
+enum class Steer : uint8_t { Stop, Meet, Carry };
+
+uint8_t heldSteer(const MatchWorld& w, int me, int tx, int ty, int gap, Steer way = Steer::Stop) {
     const PaddleState& p = w.state.paddle[me];
     const PaddleStats stats = paddleStats(w.setup.paddle[me]);
     const int gain = std::max(1, stats.acceleration < 4 ? (stats.acceleration + 2) / 5 : (stats.acceleration + 1) / 3);
     const int cap = p.carrying ? stats.carrySpeed : stats.speed;
+    const int slickness = arenaStats(w.setup.arena).slickness;
     auto axis = [&](int position, int velocity, int target, int forbidden) {
         int bestSign = 0, bestCost = 1 << 30;
         for (int sign : {0, -1, 1}) {
-            int x = position, v = velocity, back = 0;
+            int x = position, v = velocity, back = 0, closest = std::abs(x - target);
+            int friction = w.state.paddleFrictionCount;
             for (int f = 0; f < gap; ++f) {
+                if (++friction >= slickness) {
+                    v = stepTowardZero(static_cast<int16_t>(v));
+                    friction = 0;
+                }
                 x += v;
                 v = std::clamp(v + sign * gain, -cap, cap);
                 if (forbidden != 0 && v * forbidden > 0) ++back;
+                closest = std::min(closest, std::abs(x - target));
             }
-            const int cost = std::abs(x - target) + 2 * std::abs(v) + 1000 * back;
+            int cost = std::abs(x - target) + 2 * std::abs(v) + 1000 * back;
+            if (way == Steer::Meet) cost = 3 * closest + std::abs(x - target);
             if (cost < bestCost) {
                 bestCost = cost;
                 bestSign = sign;
@@ -217,13 +249,13 @@ uint8_t heldSteer(const MatchWorld& w, int me, int tx, int ty, int gap, bool car
         }
         return bestSign;
     };
-    return directionBits(axis(p.x, p.vx, tx, 0), axis(p.y, p.vy, ty, carrying ? -forward(me) : 0));
+    return directionBits(axis(p.x, p.vx, tx, 0), axis(p.y, p.vy, ty, way == Steer::Carry ? -forward(me) : 0));
 }
 
 // How good a moment of play is for the computer: the ball far up the pitch
 // toward the other goal, moving that way, near the middle of the mouth, and
 // its own paddle near the ball, or between it and its own goal.
-int positionValue(int me, const MatchWorld& w) {
+int positionValue(int me, const MatchWorld& w, int guardWeight) {
     const BallState& b = w.state.ball;
     const PaddleState& p = w.state.paddle[me];
     const int fw = forward(me);
@@ -235,7 +267,7 @@ int positionValue(int me, const MatchWorld& w) {
     const int ownGoal = me == 1 ? 30 : 370;
     const bool goalSide = (p.y - b.y) * fw < 0;
     const int guard = goalSide ? 60 - std::abs(p.x + 15 - (bx + 160) / 2) / 2 : -60;
-    const int threat = std::abs(ownGoal - b.y) < 200 || pace < 0 ? 3 : 1;
+    const int threat = std::abs(ownGoal - b.y) < 200 || pace < 0 ? guardWeight : 1;
     const int corner = nearOutOfReach(me, w) && !holdsBall(w.state, me) ? -600 : 0;
     return 4 * progress + 20 * pace + mouth + 2 * reach + threat * guard + corner;
 }
@@ -248,7 +280,7 @@ uint8_t chase(int me, const MatchWorld& w, int gap) {
     ball.x = static_cast<int16_t>(ball.x + ball.vx * gap / 2);
     ball.y = static_cast<int16_t>(ball.y + ball.vy * gap / 2);
     catchSpot(me, ball, tx, ty);
-    return static_cast<uint8_t>(heldSteer(w, me, tx, ty, gap) | action::grab);
+    return static_cast<uint8_t>(heldSteer(w, me, tx, ty, gap, Steer::Meet) | action::grab);
 }
 
 // Between the ball and the middle of its own goal, a little way from the
@@ -280,6 +312,8 @@ int planValue(ComputerPlayer& c, const MatchWorld& from, uint8_t first, Then the
     MatchWorld copy = thinkingCopy(c, from);
     const int me = c.player;
     int caughtAt = -1;
+    // Nothing to guard against a paddle that stands still.
+    const int guardWeight = c.otherStill >= 30 ? 0 : wellAhead(c) ? 60 : t.guardWeight;
     uint8_t keys = first;
     for (int f = 0; f < t.horizon; ++f) {
         // After the first keys, the plan changes its keys as seldom as the player does.
@@ -288,7 +322,7 @@ int planValue(ComputerPlayer& c, const MatchWorld& from, uint8_t first, Then the
         bool against = false;
         if (goalFor(r, me, against)) return against ? -100000 + 50 * f : 100000 - 50 * f;
         if (r.result != FrameResult::Play) break;
-        if (outOfReach(me, copy)) return -30000 + positionValue(me, copy);
+        if (outOfReach(me, copy)) return -30000 + positionValue(me, copy, guardWeight);
         // A catch counts, from when it was made, if it lasts past the first
         // keys and a few frames more: held on, they may run the paddle back
         // off the ball, and a paddle that meets the ball running toward its
@@ -296,10 +330,10 @@ int planValue(ComputerPlayer& c, const MatchWorld& from, uint8_t first, Then the
         if (!holdsBall(copy.state, me)) caughtAt = -1;
         else if (caughtAt < 0) caughtAt = f;
         if (f + 1 < t.gap) continue;
-        if (caughtAt >= 0 && f - caughtAt >= 3) return 20000 - 150 * caughtAt + positionValue(me, copy);
-        if (holdsBall(copy.state, 3 - me)) return -20000 + 40 * f + positionValue(me, copy);
+        if (caughtAt >= 0 && f - caughtAt >= 3) return 20000 - 150 * caughtAt + positionValue(me, copy, guardWeight);
+        if (holdsBall(copy.state, 3 - me)) return -20000 + 40 * f + positionValue(me, copy, guardWeight);
     }
-    return positionValue(me, copy) - deadBallCost(c, copy);
+    return positionValue(me, copy, guardWeight) - deadBallCost(c, copy);
 }
 
 // Follows a shot in a copy: carried on in `direction` for `steps` frames,
@@ -338,6 +372,9 @@ void listPlans(ComputerPlayer& c) {
     // and it never knocks it on past a paddle that stands still: the ball
     // could come to rest out of its reach.
     const bool collecting = c.sinceKickOff < t.collectFor || c.otherStill >= 30;
+    // While the other side carries the ball it first gets back between the
+    // ball and its own goal.
+    const bool defending = c.strength >= 1.5 && holdsBall(c.guess.state, 3 - c.player);
     for (int sx = -1; sx <= 1; ++sx)
         for (int sy = -1; sy <= 1; ++sy) {
             const uint8_t way = directionBits(sx, sy);
@@ -355,6 +392,7 @@ void listPlans(ComputerPlayer& c) {
                     if (grab == followAtOnce && (sx != 0 || sy != 0)) continue;
                     if (grab == 0 && (then == ThenGuard || collecting)) continue;
                     if (then == ThenGuard && c.strength < 1.5) continue;
+                    if (then == ThenChase && defending) continue;
                     c.planKeys[c.planCount] = grab == followAtOnce ? grab : static_cast<uint8_t>(way | grab);
                     c.planThen[c.planCount] = then;
                     ++c.planCount;
@@ -407,15 +445,19 @@ uint8_t whileCarrying(ComputerPlayer& c) {
         return static_cast<int>(randomBelow(c.random, 1000)) < t.missWide ? wide(c, way) : way;
     };
     // A paddle that stands still takes the ball only if the ball is carried into it.
-    const bool pressed = std::abs(other.x - p.x) < 44 && std::abs(other.y - p.y) < 44 && c.otherStill < 30;
+    const int near = t.pressedWithin;
+    const bool pressed = std::abs(other.x - p.x) < near && std::abs(other.y - p.y) < near && c.otherStill < 30;
     // With room it carries on a while, as a person does, before it shoots;
     // past a paddle that stands still it walks the ball in rather than risk
     // a shot knocked wide.
     const int distance = std::abs((me == 1 ? 361 : 37) - w.state.ball.y);
     const bool room = !pressed && (c.carried < t.minCarry || (c.otherStill >= 30 && distance > 12));
+    // Well ahead, it keeps the ball a while before it goes for goal.
+    const bool patient = c.carried < keepsFor(c) && !pressed;
+    if (patient) return static_cast<uint8_t>(heldSteer(w, me, 145 + noise(c.random, 60), 200, t.gap, Steer::Carry) | action::grab);
     if (c.planValue[best] > 50000 && c.planSteps[best] > 0) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
     if (c.planValue[shot] > 50000 && !room) return shoot(shot);
-    if (pressed || c.carried > t.maxCarry) return shoot(shot);
+    if (pressed || c.carried > t.maxCarry + keepsFor(c)) return shoot(shot);
     if (c.carried <= t.gap) c.aimNoise = static_cast<int16_t>(noise(c.random, t.aimNoise));
     // Toward the wider gap beside the other paddle in the mouth, as far up
     // as the level dares, from where the ball is carried in or shot.
@@ -425,7 +467,7 @@ uint8_t whileCarrying(ComputerPlayer& c) {
     if (keeper && std::max(left, right) >= 6) aimX = left >= right ? 125 + left / 2 : 190 - right / 2;
     const int depth = rounded(along(c.strength, {250, 250, 290, 335}));
     const int ty = me == 1 ? depth : 397 - depth;
-    return static_cast<uint8_t>(heldSteer(w, me, aimX + c.aimNoise - 15, ty, t.gap, true) | action::grab);
+    return static_cast<uint8_t>(heldSteer(w, me, aimX + c.aimNoise - 15, ty, t.gap, Steer::Carry) | action::grab);
 }
 
 uint8_t decision(ComputerPlayer& c) {
@@ -442,7 +484,6 @@ uint8_t decision(ComputerPlayer& c) {
 // so that no change shows.
 void adapt(ComputerPlayer& c, const MatchState& seen) {
     const int me = c.player;
-    c.lead = seen.score[me] - seen.score[3 - me];
     const double pressure = forward(me) * (seen.ball.y - 200) > 0 ? 1 : -1;
     const int lead = std::clamp(c.lead, -3, 3);
     const double perSecond = (lead > 0 ? -0.08 : -0.2) * lead - 0.02 * pressure;
@@ -469,6 +510,7 @@ uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
     if (now >= static_cast<uint32_t>(t.delay)) {
         // What the screen showed `delay` frames ago: all it goes by.
         const MatchState& seen = c.seen[(now - static_cast<uint32_t>(t.delay)) % computerMemory];
+        c.lead = seen.score[c.player] - seen.score[3 - c.player];
         if (c.level == ComputerLevel::Suitable) adapt(c, seen);
         if (holdsBall(seen, c.player)) ++c.carried;
         else c.carried = 0;
@@ -489,7 +531,8 @@ uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
             const int left = static_cast<int>(c.changeAt - now) + 1;
             weighPlans(c, (c.planCount - c.planDone + left - 1) / left);
             if (now == c.changeAt) {
-                c.held = decision(c);
+                // A ball put down at a kick-off takes a moment to take in.
+                c.held = c.sinceKickOff < t.kickOffPause ? 0 : decision(c);
                 c.thinking = false;
                 c.changeAt = now + static_cast<uint32_t>(t.gap);
             }
