@@ -80,7 +80,8 @@ int noise(Random& random, int size) {
 // Against a paddle that stands still there is no time to play for.
 bool wellAhead(const ComputerPlayer& c) {
     if (c.level == ComputerLevel::Suitable) return c.lead >= 2;
-    return c.lead >= 3 && c.otherStill < 30;
+    // The top side's goals come harder: it plays on longer.
+    return c.lead >= (c.player == 1 ? 5 : 3) && c.otherStill < 30;
 }
 
 // How long it keeps the ball, well ahead, before it goes for goal; SOPIVA
@@ -496,7 +497,10 @@ void computerBegin(ComputerPlayer& c, int player, ComputerLevel level, uint32_t 
     c = ComputerPlayer{};
     c.player = static_cast<uint8_t>(player);
     c.level = level;
-    c.strength = level == ComputerLevel::Suitable ? 2.0 : static_cast<double>(level);
+    // The pitch favours the bottom side (its catch does not stop the ball,
+    // so neither does the top side's shot meet a dead stop): there a fixed
+    // level plays a twentieth of a level lower.
+    c.strength = level == ComputerLevel::Suitable ? 2.0 : static_cast<double>(level) - (player == 2 ? 0.05 : 0);
     seedRandom(c.random, seed);
 }
 
