@@ -82,6 +82,7 @@ MatchWorld thinkingCopy(ComputerPlayer& c, const MatchWorld& w) {
 // what it can; standing still if it has stood still for a good while), the
 // clock standing still.
 FrameReport simulate(ComputerPlayer& c, MatchWorld& copy, uint8_t actions) {
+    ++c.work.frames;
     FrameInput input;
     input.actions[c.player] = actions;
     Chaser chaser;
@@ -325,18 +326,29 @@ void listPlans(ComputerPlayer& c) {
         }
 }
 
+// The most frames a plan simulates.
+int planFrames(const ComputerPlayer& c, int k) {
+    const Traits t = traitsOf(c);
+    return c.carrying ? c.planSteps[k] + t.horizon : t.horizon;
+}
+
+// Weighs up to `count` more plans in their order, as long as this call's
+// frames stay within the budget; the rest wait for the next call.
 void weighPlans(ComputerPlayer& c, int count) {
     for (; count > 0 && c.planDone < c.planCount; --count, ++c.planDone) {
         const int k = c.planDone;
+        if (c.work.frames + planFrames(c, k) > computerFrameBudget) break;
+        ++c.work.plans;
         const int v = c.carrying ? shotValue(c, c.guess, c.planKeys[k], c.planSteps[k])
                                  : planValue(c, c.guess, c.planKeys[k], static_cast<Then>(c.planThen[k]));
         c.planValue[k] = v + noise(c.random, traitsOf(c).valueNoise);
     }
 }
 
+// The best of the plans weighed; -1 if none was.
 int bestPlan(const ComputerPlayer& c, bool shotsOnly) {
     int best = -1;
-    for (int k = 0; k < c.planCount; ++k) {
+    for (int k = 0; k < c.planDone; ++k) {
         if (shotsOnly && c.planSteps[k] > 0) continue;
         if (best < 0 || c.planValue[k] > c.planValue[best]) best = k;
     }
@@ -378,7 +390,9 @@ uint8_t whileCarrying(ComputerPlayer& c) {
 }
 
 uint8_t decision(ComputerPlayer& c) {
-    weighPlans(c, computerMaxPlans);
+    c.work.unweighed = static_cast<uint8_t>(c.planCount - c.planDone);
+    // With not one plan weighed in time it goes after the ball the simple way.
+    if (c.planDone == 0) return follow(c.player, c.guess, ThenChase, traitsOf(c).gap);
     if (c.carrying) return whileCarrying(c);
     const int best = bestPlan(c, false);
     if (c.planKeys[best] == followAtOnce) return follow(c.player, c.guess, static_cast<Then>(c.planThen[best]), traitsOf(c).gap);
@@ -411,6 +425,7 @@ void computerBegin(ComputerPlayer& c, int player, ComputerLevel level, uint32_t 
 int computerDelay(const ComputerPlayer& c) { return traitsOf(c).delay; }
 
 uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
+    c.work = ComputerWork{};
     const uint32_t now = c.frame;
     c.seen[now % computerMemory] = world.state;
     if (now == 0) c.setup = world.setup;
@@ -433,11 +448,15 @@ uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
             c.carrying = holdsBall(c.guess.state, c.player);
             listPlans(c);
             c.thinking = true;
+            c.work.began = 1;
         }
         if (c.thinking) {
+            // The plans still to weigh, shared evenly among the calls left
+            // before the change.
             const int left = static_cast<int>(c.changeAt - now) + 1;
             weighPlans(c, (c.planCount - c.planDone + left - 1) / left);
             if (now == c.changeAt) {
+                c.work.decided = 1;
                 c.held = decision(c);
                 c.thinking = false;
                 c.changeAt = now + static_cast<uint32_t>(t.gap);
