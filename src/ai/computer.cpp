@@ -327,21 +327,19 @@ void listPlans(ComputerPlayer& c) {
 }
 
 // The most frames a plan simulates.
-int planFrames(const ComputerPlayer& c, int k) {
-    const Traits t = traitsOf(c);
-    return c.carrying ? c.planSteps[k] + t.horizon : t.horizon;
-}
+int planFrames(const ComputerPlayer& c, const Traits& t, int k) { return c.carrying ? c.planSteps[k] + t.horizon : t.horizon; }
 
 // Weighs up to `count` more plans in their order, as long as this call's
 // frames stay within the budget; the rest wait for the next call.
 void weighPlans(ComputerPlayer& c, int count) {
+    const Traits t = traitsOf(c);
     for (; count > 0 && c.planDone < c.planCount; --count, ++c.planDone) {
         const int k = c.planDone;
-        if (c.work.frames + planFrames(c, k) > computerFrameBudget) break;
+        if (c.work.frames + planFrames(c, t, k) > computerFrameBudget) break;
         ++c.work.plans;
         const int v = c.carrying ? shotValue(c, c.guess, c.planKeys[k], c.planSteps[k])
                                  : planValue(c, c.guess, c.planKeys[k], static_cast<Then>(c.planThen[k]));
-        c.planValue[k] = v + noise(c.random, traitsOf(c).valueNoise);
+        c.planValue[k] = v + noise(c.random, t.valueNoise);
     }
 }
 

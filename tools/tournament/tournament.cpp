@@ -130,9 +130,10 @@ uint8_t actionsOf(Side& side, const MatchWorld& w, Timing& timing) {
     // the same state: the same work, so the fastest time is the computer's
     // own, while the slower ones show that the machine took the time (an
     // interrupt, a page fault, the host busy with other guests). It is timed
-    // three times in all; one still over the aim of 100 us may have met a
-    // spell of such work that lasts a millisecond or two, so it is timed up
-    // to five times more, a millisecond apart.
+    // three times in all; one still over 80 us (the budget's work takes
+    // about 50 us on a busy machine) may have met a spell of such work that
+    // lasts a millisecond or two, so it is timed up to five times more, a
+    // millisecond apart.
     const ComputerPlayer before = side.computer;
     long times[maxTimings] = {};
     long start = threadNanoseconds();
@@ -140,7 +141,7 @@ uint8_t actionsOf(Side& side, const MatchWorld& w, Timing& timing) {
     times[0] = threadNanoseconds() - start;
     long took = times[0];
     int timed = 1;
-    for (; took > (timed < 3 ? 40000 : 100000) && timed < maxTimings; ++timed) {
+    for (; took > (timed < 3 ? 40000 : 80000) && timed < maxTimings; ++timed) {
         if (timed >= 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ComputerPlayer again = before;
         start = threadNanoseconds();
