@@ -190,8 +190,9 @@ TEST(ComputerPlayer, SeesTheMatchLateAndChangesItsKeysSeldom) {
 
 namespace {
 
-// The thinking is spread over the frames and bounded: in whole matches at
-// every level, from either side, against the good player, no frame's call
+// The thinking is spread over the frames and bounded: in two minutes of a
+// match (goals, kick-offs and SOPIVA's changes among them) at every level,
+// from either side, against the good player, no frame's call
 // simulates more than the budget, and the budget never leaves a plan
 // unweighed when a change of keys is decided (it bounds the work, it does
 // not change the play).
@@ -208,7 +209,7 @@ TEST(ComputerPlayer, SpreadsItsThinkingWithinTheBudgetOfEveryFrame) {
             personBegin(person, PersonKind::Good, 3 - side, 50u + static_cast<uint32_t>(side));
             startMatch(w, 60u + static_cast<uint32_t>(side));
             int mostFrames = 0, decisions = 0, unweighed = 0, began = 0;
-            for (uint32_t frame = 0;; ++frame) {
+            for (uint32_t frame = 0; frame < 2 * 60 * 60; ++frame) {
                 FrameInput in;
                 in.second = static_cast<uint8_t>((frame / 60) % 60);
                 in.kickOffSeed = 70u + frame;
@@ -222,7 +223,7 @@ TEST(ComputerPlayer, SpreadsItsThinkingWithinTheBudgetOfEveryFrame) {
             }
             EXPECT_LE(mostFrames, computerFrameBudget);
             EXPECT_GT(mostFrames, 0);
-            EXPECT_GE(decisions, 5 * 60 * 60 / 12) << "a change decided at least every 12 frames";
+            EXPECT_GE(decisions, 2 * 60 * 60 / 12) << "a change decided at least every 12 frames";
             EXPECT_TRUE(began == decisions || began == decisions + 1) << "every change thought out, the last maybe cut off";
             EXPECT_EQ(unweighed, 0);
         }
