@@ -326,7 +326,8 @@ void listPlans(ComputerPlayer& c) {
         }
 }
 
-// The most frames a plan simulates.
+// The most frames weighing a plan simulates (kept in step with weighPlans:
+// the budget goes by it).
 int planFrames(const ComputerPlayer& c, const Traits& t, int k) { return c.carrying ? c.planSteps[k] + t.horizon : t.horizon; }
 
 // Weighs up to `count` more plans in their order, as long as this call's
@@ -335,11 +336,14 @@ void weighPlans(ComputerPlayer& c, int count) {
     const Traits t = traitsOf(c);
     for (; count > 0 && c.planDone < c.planCount; --count, ++c.planDone) {
         const int k = c.planDone;
-        if (c.work.frames + planFrames(c, t, k) > computerFrameBudget) break;
+        const int bound = planFrames(c, t, k);
+        if (c.work.frames + bound > computerFrameBudget) break;
         ++c.work.plans;
+        const int before = c.work.frames;
         const int v = c.carrying ? shotValue(c, c.guess, c.planKeys[k], c.planSteps[k])
                                  : planValue(c, c.guess, c.planKeys[k], static_cast<Then>(c.planThen[k]));
         c.planValue[k] = v + noise(c.random, t.valueNoise);
+        if (c.work.frames - before > bound) ++c.work.overBound;
     }
 }
 

@@ -36,6 +36,7 @@ struct ComputerWork {
     uint8_t began = 0;      // 1 if it began to think out a change (and guessed the world then)
     uint8_t decided = 0;    // 1 if a change of its keys took effect
     uint8_t unweighed = 0;  // plans the budget left unweighed when it decided
+    uint8_t overBound = 0;  // plans that simulated more frames than the budget allowed them
 };
 
 struct ComputerPlayer {

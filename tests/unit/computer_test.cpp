@@ -192,10 +192,10 @@ namespace {
 
 // The thinking is spread over the frames and bounded: in two minutes of a
 // match (goals, kick-offs and SOPIVA's changes among them) at every level,
-// from either side, against the good player, no frame's call
-// simulates more than the budget, and the budget never leaves a plan
-// unweighed when a change of keys is decided (it bounds the work, it does
-// not change the play).
+// from either side, against the good player, no frame's call simulates more
+// than the budget, no plan more than the budget counted for it, and the
+// budget never leaves a plan unweighed when a change of keys is decided (it
+// bounds the work, it does not change the play).
 TEST(ComputerPlayer, SpreadsItsThinkingWithinTheBudgetOfEveryFrame) {
     for (ComputerLevel level : {ComputerLevel::Easy, ComputerLevel::Normal, ComputerLevel::Hard, ComputerLevel::Suitable})
         for (int side : {1, 2}) {
@@ -208,7 +208,7 @@ TEST(ComputerPlayer, SpreadsItsThinkingWithinTheBudgetOfEveryFrame) {
             Person person;
             personBegin(person, PersonKind::Good, 3 - side, 50u + static_cast<uint32_t>(side));
             startMatch(w, 60u + static_cast<uint32_t>(side));
-            int mostFrames = 0, decisions = 0, unweighed = 0, began = 0;
+            int mostFrames = 0, decisions = 0, unweighed = 0, began = 0, overBound = 0;
             for (uint32_t frame = 0; frame < 2 * 60 * 60; ++frame) {
                 FrameInput in;
                 in.second = static_cast<uint8_t>((frame / 60) % 60);
@@ -219,6 +219,7 @@ TEST(ComputerPlayer, SpreadsItsThinkingWithinTheBudgetOfEveryFrame) {
                 decisions += computer.work.decided;
                 began += computer.work.began;
                 unweighed += computer.work.unweighed;
+                overBound += computer.work.overBound;
                 if (matchFrame(w, in).result == FrameResult::TimeUp) break;
             }
             EXPECT_LE(mostFrames, computerFrameBudget);
@@ -226,6 +227,7 @@ TEST(ComputerPlayer, SpreadsItsThinkingWithinTheBudgetOfEveryFrame) {
             EXPECT_GE(decisions, 2 * 60 * 60 / 12) << "a change decided at least every 12 frames";
             EXPECT_TRUE(began == decisions || began == decisions + 1) << "every change thought out, the last maybe cut off";
             EXPECT_EQ(unweighed, 0);
+            EXPECT_EQ(overBound, 0) << "a plan's frames as the budget counts them";
         }
 }
 

@@ -21,9 +21,10 @@
 // are written A/B.
 //
 // With --slow-log US it also writes to stderr, for each pairing, the most
-// frames a computer side simulated in one decision and how many plans its
-// budget left unweighed, and every decision that took at least US
-// microseconds with the work it did and the state it did it in.
+// frames a computer side simulated in one decision, how many plans its
+// budget left unweighed and how many ran longer than it counted, and every
+// decision that took at least US microseconds with the work it did and the
+// state it did it in.
 //
 // The reference players are described in src/ai/reference.h.
 #include <time.h>
@@ -91,6 +92,7 @@ struct Timing {
     long slowest = 0;     // ns
     int mostFrames = 0;   // frames simulated in one decision
     long unweighed = 0;   // plans the budget left unweighed
+    long overBound = 0;   // plans that simulated more than the budget counted for them
     long logFrom = 0;     // ns; decisions this slow are written to stderr (0: none)
     uint32_t seed = 0;    // of the match, for the log
 };
@@ -152,6 +154,7 @@ uint8_t actionsOf(Side& side, const MatchWorld& w, Timing& timing) {
     timing.slowest = std::max(timing.slowest, took);
     timing.mostFrames = std::max<int>(timing.mostFrames, side.computer.work.frames);
     timing.unweighed += side.computer.work.unweighed;
+    timing.overBound += side.computer.work.overBound;
     if (timing.logFrom > 0 && took >= timing.logFrom) logSlow(side, before, w, times, timed, took, timing.seed);
     return actions;
 }
@@ -374,13 +377,16 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (logFrom > 0) {
             int mostFrames = 0;
-            long unweighed = 0;
+            long unweighed = 0, overBound = 0;
             for (const Result& r : results) {
                 mostFrames = std::max(mostFrames, r.timing.mostFrames);
                 unweighed += r.timing.unweighed;
+                overBound += r.timing.overBound;
             }
-            std::fprintf(stderr, "work: %s - %s: at most %d simulated frames in a decision, %ld plans left unweighed\n",
-                         nameOf(a), nameOf(b), mostFrames, unweighed);
+            std::fprintf(stderr,
+                         "work: %s - %s: at most %d simulated frames in a decision, %ld plans left unweighed, %ld "
+                         "plans longer than counted\n",
+                         nameOf(a), nameOf(b), mostFrames, unweighed, overBound);
         }
     }
     return 0;
