@@ -330,14 +330,23 @@ void listPlans(ComputerPlayer& c) {
 // the budget goes by it).
 int planFrames(const ComputerPlayer& c, const Traits& t, int k) { return c.carrying ? c.planSteps[k] + t.horizon : t.horizon; }
 
-// Weighs up to `count` more plans in their order, as long as this call's
-// frames stay within the budget; the rest wait for the next call.
-void weighPlans(ComputerPlayer& c, int count) {
+// The frames the plans not yet weighed may still simulate.
+int framesLeft(const ComputerPlayer& c) {
     const Traits t = traitsOf(c);
-    for (; count > 0 && c.planDone < c.planCount; --count, ++c.planDone) {
+    int frames = 0;
+    for (int k = c.planDone; k < c.planCount; ++k) frames += planFrames(c, t, k);
+    return frames;
+}
+
+// Weighs more plans in their order while this call's frames stay within
+// `frames` (and the budget); the rest wait for the next call.
+void weighPlans(ComputerPlayer& c, int frames) {
+    const Traits t = traitsOf(c);
+    frames = std::min(frames, computerFrameBudget);
+    for (; c.planDone < c.planCount; ++c.planDone) {
         const int k = c.planDone;
         const int bound = planFrames(c, t, k);
-        if (c.work.frames + bound > computerFrameBudget) break;
+        if (c.work.frames + bound > frames) break;
         ++c.work.plans;
         const int before = c.work.frames;
         const int v = c.carrying ? shotValue(c, c.guess, c.planKeys[k], c.planSteps[k])
@@ -453,10 +462,10 @@ uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
             c.work.began = 1;
         }
         if (c.thinking) {
-            // The plans still to weigh, shared evenly among the calls left
-            // before the change.
+            // The frames still to simulate, the guess's among them, shared
+            // evenly among the calls left before the change.
             const int left = static_cast<int>(c.changeAt - now) + 1;
-            weighPlans(c, (c.planCount - c.planDone + left - 1) / left);
+            weighPlans(c, (c.work.frames + framesLeft(c) + left - 1) / left);
             if (now == c.changeAt) {
                 c.work.decided = 1;
                 c.held = decision(c);

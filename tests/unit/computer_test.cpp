@@ -195,7 +195,7 @@ namespace {
 // from either side, against the good player, no frame's call simulates more
 // than the budget, no plan more than the budget counted for it, and the
 // budget never leaves a plan unweighed when a change of keys is decided (it
-// bounds the work, it does not change the play).
+// bounds the work, not the choice).
 TEST(ComputerPlayer, SpreadsItsThinkingWithinTheBudgetOfEveryFrame) {
     for (ComputerLevel level : {ComputerLevel::Easy, ComputerLevel::Normal, ComputerLevel::Hard, ComputerLevel::Suitable})
         for (int side : {1, 2}) {
