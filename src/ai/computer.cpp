@@ -338,15 +338,14 @@ int framesLeft(const ComputerPlayer& c) {
     return frames;
 }
 
-// Weighs more plans in their order while this call's frames stay within
-// `frames` (and the budget); the rest wait for the next call.
+// Weighs more plans in their order while that brings this call's frames
+// nearer to `frames`, within the budget; the rest wait for the next call.
 void weighPlans(ComputerPlayer& c, int frames) {
     const Traits t = traitsOf(c);
-    frames = std::min(frames, computerFrameBudget);
     for (; c.planDone < c.planCount; ++c.planDone) {
         const int k = c.planDone;
         const int bound = planFrames(c, t, k);
-        if (c.work.frames + bound > frames) break;
+        if (c.work.frames + bound > computerFrameBudget || c.work.frames + bound / 2 > frames) break;
         ++c.work.plans;
         const int before = c.work.frames;
         const int v = c.carrying ? shotValue(c, c.guess, c.planKeys[k], c.planSteps[k])
