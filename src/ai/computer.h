@@ -25,8 +25,9 @@ enum class ComputerLevel : uint8_t { Easy = 1, Normal = 2, Hard = 3, Suitable = 
 inline constexpr int computerMemory = 32;  // frames of the match it keeps in mind
 inline constexpr int computerMaxPlans = 40;
 // Its thinking is counted in frames simulated in copies of the world: one
-// frame's call simulates at most this many (about 30 us of a desktop's time),
-// whatever the plans, the level or the moment of the match.
+// frame's call simulates at most this many (about 30 us of thread time on a
+// quiet machine, two or three times that on a crowded one), whatever the
+// plans, the level or the moment of the match.
 inline constexpr int computerFrameBudget = 160;
 
 // What one call of computerActions did: its work, for measuring.
