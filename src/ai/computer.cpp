@@ -104,6 +104,7 @@ MatchWorld thinkingCopy(ComputerPlayer& c, const MatchWorld& w) {
 // what it can; standing still if it has stood still for a good while), the
 // clock standing still.
 FrameReport simulate(ComputerPlayer& c, MatchWorld& copy, uint8_t actions) {
+    ++c.work.frames;
     FrameInput input;
     input.actions[c.player] = actions;
     Chaser chaser;
@@ -401,22 +402,46 @@ void listPlans(ComputerPlayer& c) {
         }
 }
 
-void weighPlans(ComputerPlayer& c, int count) {
-    for (; count > 0 && c.planDone < c.planCount; --count, ++c.planDone) {
+// The most frames weighing a plan simulates (kept in step with weighPlans:
+// the budget goes by it).
+int planFrames(const ComputerPlayer& c, const Traits& t, int k) {
+    if (!c.carrying) return t.horizon;
+    return c.planSteps[k] > 0 ? c.planSteps[k] + t.horizon : 2 * t.horizon;
+}
+
+// The frames the plans not yet weighed may still simulate.
+int framesLeft(const ComputerPlayer& c) {
+    const Traits t = traitsOf(c);
+    int frames = 0;
+    for (int k = c.planDone; k < c.planCount; ++k) frames += planFrames(c, t, k);
+    return frames;
+}
+
+// Weighs more plans in their order while that brings this call's frames
+// nearer to `frames`, within the budget; the rest wait for the next call.
+void weighPlans(ComputerPlayer& c, int frames) {
+    const Traits t = traitsOf(c);
+    for (; c.planDone < c.planCount; ++c.planDone) {
         const int k = c.planDone;
+        const int bound = planFrames(c, t, k);
+        if (c.work.frames + bound > computerFrameBudget || c.work.frames + bound / 2 > frames) break;
+        ++c.work.plans;
+        const int before = c.work.frames;
         // A shot let go now is followed twice and counts by its worse end:
         // the ball may be knocked off its way.
         int v = 0;
         if (!c.carrying) v = planValue(c, c.guess, c.planKeys[k], static_cast<Then>(c.planThen[k]));
         else if (c.planSteps[k] > 0) v = shotValue(c, c.guess, c.planKeys[k], c.planSteps[k]);
         else v = std::min(shotValue(c, c.guess, c.planKeys[k], 0), shotValue(c, c.guess, c.planKeys[k], 0));
-        c.planValue[k] = v + noise(c.random, traitsOf(c).valueNoise);
+        c.planValue[k] = v + noise(c.random, t.valueNoise);
+        if (c.work.frames - before > bound) ++c.work.overBound;
     }
 }
 
+// The best of the plans weighed; -1 if none was.
 int bestPlan(const ComputerPlayer& c, bool shotsOnly) {
     int best = -1;
-    for (int k = 0; k < c.planCount; ++k) {
+    for (int k = 0; k < c.planDone; ++k) {
         if (shotsOnly && c.planSteps[k] > 0) continue;
         if (best < 0 || c.planValue[k] > c.planValue[best]) best = k;
     }
@@ -472,7 +497,9 @@ uint8_t whileCarrying(ComputerPlayer& c) {
 }
 
 uint8_t decision(ComputerPlayer& c) {
-    weighPlans(c, computerMaxPlans);
+    c.work.unweighed = static_cast<uint8_t>(c.planCount - c.planDone);
+    // With not one plan weighed in time it goes after the ball the simple way.
+    if (c.planDone == 0) return follow(c.player, c.guess, ThenChase, traitsOf(c).gap);
     if (c.carrying) return whileCarrying(c);
     const int best = bestPlan(c, false);
     if (c.planKeys[best] == followAtOnce) return follow(c.player, c.guess, static_cast<Then>(c.planThen[best]), traitsOf(c).gap);
@@ -507,6 +534,7 @@ void computerBegin(ComputerPlayer& c, int player, ComputerLevel level, uint32_t 
 int computerDelay(const ComputerPlayer& c) { return traitsOf(c).delay; }
 
 uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
+    c.work = ComputerWork{};
     const uint32_t now = c.frame;
     c.seen[now % computerMemory] = world.state;
     if (now == 0) c.setup = world.setup;
@@ -530,11 +558,15 @@ uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
             c.carrying = holdsBall(c.guess.state, c.player);
             listPlans(c);
             c.thinking = true;
+            c.work.began = 1;
         }
         if (c.thinking) {
+            // The frames still to simulate, the guess's among them, shared
+            // evenly among the calls left before the change.
             const int left = static_cast<int>(c.changeAt - now) + 1;
-            weighPlans(c, (c.planCount - c.planDone + left - 1) / left);
+            weighPlans(c, (c.work.frames + framesLeft(c) + left - 1) / left);
             if (now == c.changeAt) {
+                c.work.decided = 1;
                 // A ball put down at a kick-off takes a moment to take in.
                 c.held = c.sinceKickOff < t.kickOffPause ? 0 : decision(c);
                 c.thinking = false;

@@ -24,6 +24,21 @@ enum class ComputerLevel : uint8_t { Easy = 1, Normal = 2, Hard = 3, Suitable = 
 
 inline constexpr int computerMemory = 32;  // frames of the match it keeps in mind
 inline constexpr int computerMaxPlans = 40;
+// Its thinking is counted in frames simulated in copies of the world: one
+// frame's call simulates at most this many (about 30 us of thread time on a
+// quiet machine, two or three times that on a crowded one), whatever the
+// plans, the level or the moment of the match.
+inline constexpr int computerFrameBudget = 160;
+
+// What one call of computerActions did: its work, for measuring.
+struct ComputerWork {
+    uint16_t frames = 0;    // frames simulated in copies of the world
+    uint8_t plans = 0;      // plans weighed
+    uint8_t began = 0;      // 1 if it began to think out a change (and guessed the world then)
+    uint8_t decided = 0;    // 1 if a change of its keys took effect
+    uint8_t unweighed = 0;  // plans the budget left unweighed when it decided
+    uint8_t overBound = 0;  // plans that simulated more frames than the budget allowed them
+};
 
 struct ComputerPlayer {
     uint8_t player = 2;  // 1 top, 2 bottom
@@ -53,6 +68,7 @@ struct ComputerPlayer {
     int sinceKickOff = 0;  // frames since the last kick-off it saw
     int otherStill = 0;  // frames it has seen the other paddle stand still
     int lead = 0;        // the score as it last saw it, its goals minus the other's
+    ComputerWork work;   // what the last call did
 };
 
 // A computer player for player 1 or 2 at the level; seed starts its

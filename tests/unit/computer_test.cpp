@@ -187,3 +187,48 @@ TEST(ComputerPlayer, SeesTheMatchLateAndChangesItsKeysSeldom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The thinking is spread over the frames and bounded: in two minutes of a
+// match (goals, kick-offs and SOPIVA's changes among them) at every level,
+// from either side, against the good player, no frame's call simulates more
+// than the budget, no plan more than the budget counted for it, and the
+// budget never leaves a plan unweighed when a change of keys is decided (it
+// bounds the work, not the choice).
+TEST(ComputerPlayer, SpreadsItsThinkingWithinTheBudgetOfEveryFrame) {
+    for (ComputerLevel level : {ComputerLevel::Easy, ComputerLevel::Normal, ComputerLevel::Hard, ComputerLevel::Suitable})
+        for (int side : {1, 2}) {
+            SCOPED_TRACE(std::string(computerLevelName(level)) + " as player " + std::to_string(side));
+            MatchWorld w = programStartWorld();
+            w.setup.arena = static_cast<uint8_t>(side + 1);
+            w.setup.paddle[side] = static_cast<uint8_t>(computerPaddleChoice(level));
+            static ComputerPlayer computer;
+            computerBegin(computer, side, level, 40u + static_cast<uint32_t>(side));
+            Person person;
+            personBegin(person, PersonKind::Good, 3 - side, 50u + static_cast<uint32_t>(side));
+            startMatch(w, 60u + static_cast<uint32_t>(side));
+            int mostFrames = 0, decisions = 0, unweighed = 0, began = 0, overBound = 0;
+            for (uint32_t frame = 0; frame < 2 * 60 * 60; ++frame) {
+                FrameInput in;
+                in.second = static_cast<uint8_t>((frame / 60) % 60);
+                in.kickOffSeed = 70u + frame;
+                in.actions[side] = computerActions(computer, w);
+                in.actions[3 - side] = personActions(person, w);
+                mostFrames = std::max<int>(mostFrames, computer.work.frames);
+                decisions += computer.work.decided;
+                began += computer.work.began;
+                unweighed += computer.work.unweighed;
+                overBound += computer.work.overBound;
+                if (matchFrame(w, in).result == FrameResult::TimeUp) break;
+            }
+            EXPECT_LE(mostFrames, computerFrameBudget);
+            EXPECT_GT(mostFrames, 0);
+            EXPECT_GE(decisions, 2 * 60 * 60 / 12) << "a change decided at least every 12 frames";
+            EXPECT_TRUE(began == decisions || began == decisions + 1) << "every change thought out, the last maybe cut off";
+            EXPECT_EQ(unweighed, 0);
+            EXPECT_EQ(overBound, 0) << "a plan's frames as the budget counts them";
+        }
+}
+
+}  // namespace
