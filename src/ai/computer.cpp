@@ -48,7 +48,7 @@ Traits traitsAt(double x) {
     t.minCarry = rounded(along(x, {20, 20, 30, 15}));
     t.collectFor = 120;
     t.kickOffPause = rounded(along(x, {24, 20, 16, 12}));
-    t.pressedWithin = rounded(along(x, {44, 44, 20, 0}));
+    t.pressedWithin = rounded(along(x, {44, 44, 10, 0}));
     t.guardWeight = rounded(along(x, {3, 3, 25, 25}));
     return t;
 }
@@ -88,7 +88,12 @@ bool wellAhead(const ComputerPlayer& c) {
 // keeps it for good.
 int keepsFor(const ComputerPlayer& c) {
     if (!wellAhead(c)) return 0;
-    return c.level == ComputerLevel::Suitable ? 1 << 20 : 180;
+    return c.level == ComputerLevel::Suitable ? 1 << 20 : 300;
+}
+
+// SOPIVA takes in a kick-off as slowly as at its weakest, however it plays.
+int kickOffPause(const ComputerPlayer& c, const Traits& t) {
+    return c.level == ComputerLevel::Suitable ? traitsAt(0).kickOffPause : t.kickOffPause;
 }
 
 // A copy of the world to think with: it draws from the computer's own
@@ -568,7 +573,7 @@ uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
             if (now == c.changeAt) {
                 c.work.decided = 1;
                 // A ball put down at a kick-off takes a moment to take in.
-                c.held = c.sinceKickOff < t.kickOffPause ? 0 : decision(c);
+                c.held = c.sinceKickOff < kickOffPause(c, t) ? 0 : decision(c);
                 c.thinking = false;
                 c.changeAt = now + static_cast<uint32_t>(t.gap);
             }
