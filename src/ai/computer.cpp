@@ -81,7 +81,7 @@ int noise(Random& random, int size) {
 bool wellAhead(const ComputerPlayer& c) {
     if (c.level == ComputerLevel::Suitable) return c.lead >= 2;
     // The top side's goals come harder: it plays on longer.
-    return c.lead >= (c.player == 1 ? 5 : 3) && c.otherStill < 30;
+    return c.lead >= (c.player == 1 ? 7 : 3) && c.otherStill < 30;
 }
 
 // How long it keeps the ball, well ahead, before it goes for goal; SOPIVA
