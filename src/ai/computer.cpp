@@ -529,8 +529,7 @@ void computerBegin(ComputerPlayer& c, int player, ComputerLevel level, uint32_t 
     c = ComputerPlayer{};
     c.player = static_cast<uint8_t>(player);
     c.level = level;
-    // The pitch favours the bottom side (its catch does not stop the ball,
-    // so neither does the top side's shot meet a dead stop): there a fixed
+    // The computer plays better from the bottom of the pitch: there a fixed
     // level plays a twentieth of a level lower.
     c.strength = level == ComputerLevel::Suitable ? 2.0 : static_cast<double>(level) - (player == 2 ? 0.05 : 0);
     seedRandom(c.random, seed);

@@ -9,10 +9,12 @@
 // cannot know a random draw before it happens.
 //
 // The levels are points on one scale of strength (1 HELPPO, 2 NORMAALI, 3
-// VAIKEA): the lower, the later it sees, the more its aim wanders, the more
-// it misjudges which plan plays out best, and the more of its shots miss
-// wide. SOPIVA starts at 2 and moves along the scale, slowly, by the score
-// and by where the play goes, as far down as 0 and up to 3.
+// VAIKEA): the lower, the later it sees and takes in a kick-off, the more
+// its aim wanders, the more it misjudges which plan plays out best, the
+// more of its shots miss wide, and the sooner it shoots when pressed.
+// SOPIVA starts at 2 and moves along the scale, slowly, by the score and by
+// where the play goes, as far down as 0 and up to 3. Well ahead on the
+// score it plays for time, keeping the ball and guarding its goal.
 #pragma once
 
 #include <cstdint>

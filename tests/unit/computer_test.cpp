@@ -129,12 +129,13 @@ int goalDifference(ComputerLevel level, PersonKind kind, int matches) {
 
 // The levels' strength against the models of people, with margins inside
 // what the tournament measures over hundreds of matches: VAIKEA beats the
-// good player (by 45 goals in these 8 matches; one that turns the wrong way
-// up the pitch in its judgement of play is level), and the casual player
-// beats HELPPO (by 87 in these 4).
+// good player (by 28 goals in these 8 matches, though well ahead it plays
+// for time; one that misjudges its plans as much as HELPPO does is level,
+// one that sees as late as HELPPO loses by about 20), and the casual player
+// beats HELPPO (by 63 in these 4).
 TEST(ComputerPlayer, ItsLevelsStandWhereTheyShouldAgainstModelsOfPeople) {
     const int hard = goalDifference(ComputerLevel::Hard, PersonKind::Good, 8);
-    EXPECT_GE(hard, 20) << "VAIKEA against the good player, 8 matches";
+    EXPECT_GE(hard, 12) << "VAIKEA against the good player, 8 matches";
     const int easy = goalDifference(ComputerLevel::Easy, PersonKind::Casual, 4);
     EXPECT_LE(easy, -2 * 4) << "HELPPO against the casual player, 4 matches";
 }
