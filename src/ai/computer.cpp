@@ -287,6 +287,11 @@ uint8_t chase(int me, const MatchWorld& w, int gap) {
     ball.x = static_cast<int16_t>(ball.x + ball.vx * gap / 2);
     ball.y = static_cast<int16_t>(ball.y + ball.vy * gap / 2);
     catchSpot(me, ball, tx, ty);
+    // A ball between the paddle and its own goal is taken from its far
+    // side: running back onto it, the catch would drop it at once.
+    const PaddleState& p = w.state.paddle[me];
+    if (me == 1 && p.y > ball.y + 4) ty = ball.y - 18;
+    if (me == 2 && p.y < ball.y - 9) ty = ball.y + 14;
     return static_cast<uint8_t>(heldSteer(w, me, tx, ty, gap, Steer::Meet) | action::grab);
 }
 
@@ -507,6 +512,9 @@ uint8_t decision(ComputerPlayer& c) {
     if (c.planDone == 0) return follow(c.player, c.guess, ThenChase, traitsOf(c).gap);
     if (c.carrying) return whileCarrying(c);
     const int best = bestPlan(c, false);
+    // No plan takes the ball, and nobody else will: it goes for the ball
+    // rather than wait beside it.
+    if (c.planValue[best] < 10000 && c.otherStill >= 30) return chase(c.player, c.guess, traitsOf(c).gap);
     if (c.planKeys[best] == followAtOnce) return follow(c.player, c.guess, static_cast<Then>(c.planThen[best]), traitsOf(c).gap);
     return c.planKeys[best];
 }

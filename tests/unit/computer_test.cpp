@@ -1,5 +1,6 @@
 // The computer player: it scores at every level from either side against a
-// player who does nothing, decides the same from the same world and seed,
+// player who does nothing (and keeps the ball in play past one with the
+// goal kick on), decides the same from the same world and seed,
 // and what it decides does not depend on the match's coming random draws.
 #include <gtest/gtest.h>
 
@@ -14,16 +15,16 @@ namespace {
 
 struct Outcome {
     int goalsFor = 0, goalsAgainst = 0;
+    int stillFrames = 0;  // the ball at rest and nobody carrying it
     std::vector<uint8_t> actions;
 };
 
 // A match of `seconds` with the computer on `side`; the other side idle.
-// With the goal kick on, a ball that comes to rest against the idle side's
-// end wall lies beyond the attacker's reach for good, so that option is off.
-Outcome play(ComputerLevel level, int side, int seconds, uint32_t seed, uint8_t arena = 1) {
+// Unless told, the goal kick is off.
+Outcome play(ComputerLevel level, int side, int seconds, uint32_t seed, uint8_t arena = 1, bool goalKick = false) {
     MatchWorld w = programStartWorld();
     w.setup.arena = arena;
-    w.setup.options.goalKick = 0;
+    w.setup.options.goalKick = goalKick ? 1 : 0;
     w.setup.paddle[side] = static_cast<uint8_t>(computerPaddleChoice(level));
     ComputerPlayer computer;
     computerBegin(computer, side, level, seed);
@@ -42,6 +43,8 @@ Outcome play(ComputerLevel level, int side, int seconds, uint32_t seed, uint8_t 
                 else ++out.goalsAgainst;
             }
         if (r.result == FrameResult::TimeUp) break;
+        const MatchState& m = w.state;
+        if (m.ball.vx == 0 && m.ball.vy == 0 && !ballInContactBox(m, side)) ++out.stillFrames;
     }
     return out;
 }
@@ -54,6 +57,27 @@ TEST(ComputerPlayer, ScoresAtEveryLevelFromEitherSideAgainstAPlayerWhoDoesNothin
             EXPECT_GE(o.goalsFor, 1);
             EXPECT_GE(o.goalsFor, o.goalsAgainst) << "no more own goals than goals";
         }
+}
+
+// With the goal kick on, the attacker may not follow the ball into the
+// idle side's end zone: a ball left beside that goal lies out of its reach
+// for good, and one pushed at a keeper who stands in the mouth may well go
+// there. Over eight short matches, from both sides in every arena, VAIKEA
+// keeps the ball in play, walks it in past the keeper and scores several
+// times a minute, and it does not stand beside a still ball (the ball lies
+// still in 45 % of these frames: one in a far corner now and then, and the
+// ball the computer walks to after each kick-off).
+TEST(ComputerPlayer, PastAPaddleThatStandsStillWithTheGoalKickOnItKeepsTheBallInPlayAndScores) {
+    int goals = 0, still = 0, frames = 0;
+    for (int k = 0; k < 8; ++k) {
+        const Outcome o = play(ComputerLevel::Hard, 1 + k % 2, 90, 21u + static_cast<uint32_t>(k),
+                               static_cast<uint8_t>(1 + k / 2), true);
+        goals += o.goalsFor;
+        still += o.stillFrames;
+        frames += static_cast<int>(o.actions.size());
+    }
+    EXPECT_GE(goals, 8 * 3) << "goals in eight matches of a minute and a half";
+    EXPECT_LE(still * 10, frames * 6) << "frames with the ball lying still: " << still << " of " << frames;
 }
 
 TEST(ComputerPlayer, TheSameWorldAndSeedGiveTheSameActions) {

@@ -243,7 +243,9 @@ Result playMatch(Kind a, Kind b, int aSide, uint32_t seed, long logFrom) {
             if (event.kind == MatchEventKind::KickOff) sinceKickOff = 0;
         }
         const BallState& ball = w.state.ball;
-        if (ball.vx == 0 && ball.vy == 0 && !w.state.paddle[1].carrying && !w.state.paddle[2].carrying) ++r.stillFrames;
+        // A paddle holds the ball only while the ball is in its catch: the flag
+        // alone stays up as long as the key is held.
+        if (ball.vx == 0 && ball.vy == 0 && !holds(w.state, 1) && !holds(w.state, 2)) ++r.stillFrames;
     }
     return r;
 }
