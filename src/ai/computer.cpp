@@ -20,6 +20,9 @@ struct Traits {
     int maxCarry;    // frames it carries before it shoots whatever the aim
     int minCarry;    // frames it carries, with room, before it shoots
     int collectFor;  // frames after a kick-off it collects the ball, not knocks it on
+    int kickOffPause;  // frames it takes to take in a kick-off before it moves
+    int pressedWithin; // carrying, how near the other paddle may come before it shoots whatever the aim
+    int guardWeight;   // how much it cares to stand between the ball and its own goal
 };
 
 double mixOf(double a, double b, double t) { return a + (b - a) * t; }
@@ -43,7 +46,10 @@ Traits traitsAt(double x) {
     t.missWide = rounded(along(x, {900, 500, 20, 0}));
     t.maxCarry = rounded(along(x, {150, 130, 140, 150}));
     t.minCarry = rounded(along(x, {20, 20, 30, 15}));
-    t.collectFor = rounded(along(x, {120, 120, 120, 0}));
+    t.collectFor = 120;
+    t.kickOffPause = rounded(along(x, {24, 20, 16, 12}));
+    t.pressedWithin = rounded(along(x, {44, 44, 10, 0}));
+    t.guardWeight = rounded(along(x, {3, 3, 25, 25}));
     return t;
 }
 
@@ -69,6 +75,27 @@ int noise(Random& random, int size) {
     return static_cast<int>(randomBelow(random, static_cast<uint32_t>(2 * size + 1))) - size;
 }
 
+// Well ahead, it plays for time: it guards its goal and keeps the ball a
+// while before it goes for another goal; SOPIVA, a little ahead, keeps it.
+// Against a paddle that stands still there is no time to play for.
+bool wellAhead(const ComputerPlayer& c) {
+    if (c.level == ComputerLevel::Suitable) return c.lead >= 2;
+    // The top side's goals come harder: it plays on longer.
+    return c.lead >= (c.player == 1 ? 7 : 3) && c.otherStill < 30;
+}
+
+// How long it keeps the ball, well ahead, before it goes for goal; SOPIVA
+// keeps it for good.
+int keepsFor(const ComputerPlayer& c) {
+    if (!wellAhead(c)) return 0;
+    return c.level == ComputerLevel::Suitable ? 1 << 20 : 300;
+}
+
+// SOPIVA takes in a kick-off as slowly as at its weakest, however it plays.
+int kickOffPause(const ComputerPlayer& c, const Traits& t) {
+    return c.level == ComputerLevel::Suitable ? traitsAt(0).kickOffPause : t.kickOffPause;
+}
+
 // A copy of the world to think with: it draws from the computer's own
 // generator, so nothing it simulates reveals the match's coming draws.
 MatchWorld thinkingCopy(ComputerPlayer& c, const MatchWorld& w) {
@@ -82,6 +109,7 @@ MatchWorld thinkingCopy(ComputerPlayer& c, const MatchWorld& w) {
 // what it can; standing still if it has stood still for a good while), the
 // clock standing still.
 FrameReport simulate(ComputerPlayer& c, MatchWorld& copy, uint8_t actions) {
+    ++c.work.frames;
     FrameInput input;
     input.actions[c.player] = actions;
     Chaser chaser;
@@ -115,12 +143,52 @@ bool nearOutOfReach(int me, const MatchWorld& w) {
     return w.setup.options.goalKick && beyond && beside;
 }
 
+// Where the ball comes to rest if nobody touches it: its rolling and the
+// walls as the computer has come to know them. False when it rolls into a
+// goal first.
+bool restingBall(const MatchWorld& w, BallState& rest) {
+    BallState b = w.state.ball;
+    const ArenaStats arena = arenaStats(w.setup.arena);
+    const int divisor = 9 - arena.wallBounce;
+    int roll = w.state.ballRollCount;
+    for (int f = 0; f < 600 && (b.vx != 0 || b.vy != 0); ++f) {
+        if (++roll >= (b.heightLevel == 1 ? arena.ballRolling : 2)) {
+            b.vx = stepTowardZero(b.vx);
+            b.vy = stepTowardZero(b.vy);
+            roll = 0;
+        }
+        b.x = static_cast<int16_t>(b.x + b.vx);
+        b.y = static_cast<int16_t>(b.y + b.vy);
+        if (b.x < 19) b.x = 19, b.vx = bounceVelocity(b.vx, divisor);
+        if (b.y < 22) b.y = 22, b.vy = bounceVelocity(b.vy, divisor);
+        if (b.x > 300 - b.width) b.x = static_cast<int16_t>(300 - b.width), b.vx = bounceVelocity(b.vx, divisor);
+        if (b.y > 377 - b.height) b.y = static_cast<int16_t>(377 - b.height), b.vy = bounceVelocity(b.vy, divisor);
+        const bool mouth = b.x >= 125 && b.x <= 195 - b.width;
+        if (mouth && (b.y < 37 || b.y > 361 - b.height)) return false;
+        const int speed = std::max(std::abs(int{b.vx}), std::abs(int{b.vy}));
+        b.heightLevel = static_cast<int16_t>(speed <= 3 ? 1 : speed <= 7 ? 2 : speed <= 10 ? 3 : speed <= 13 ? 4 : speed <= 18 ? 5 : 6);
+        b.width = b.height = static_cast<uint8_t>(4 + b.heightLevel);
+    }
+    rest = b;
+    return true;
+}
+
 bool outOfReach(int me, const MatchWorld& w) {
     if (!w.setup.options.goalKick) return false;
     const BallState& b = w.state.ball;
     const bool beyond = me == 1 ? b.y > 358 : b.y < 36;
     const bool beside = b.x < 125 || b.x > 195 - b.width;
     return beyond && beside;
+}
+
+// A loose ball that will come to rest out of the attacker's reach: against
+// a player who stands still it is lost for good, against one who plays it
+// is theirs.
+int deadBallCost(const ComputerPlayer& c, const MatchWorld& w) {
+    if (!w.setup.options.goalKick || holdsBall(w.state, 1) || holdsBall(w.state, 2)) return 0;
+    MatchWorld rested = w;
+    if (!restingBall(w, rested.state.ball) || !outOfReach(c.player, rested)) return 0;
+    return c.otherStill >= 30 ? 30000 : 1500;
 }
 
 // The world as the computer believes it is at `until`: what it saw `delay`
@@ -151,35 +219,36 @@ void catchSpot(int player, const BallState& ball, int& x, int& y) {
     y = player == 1 ? std::max(y, 31) : std::min(y, 358);
 }
 
-// Keys that take the paddle toward (tx, ty) and slow it down on arrival.
-uint8_t steer(const PaddleState& p, int tx, int ty, int maxSpeed) {
-    auto axis = [maxSpeed](int position, int velocity, int target) {
-        const int error = target - position;
-        int wanted = error * 3 / 10;
-        wanted = std::clamp(wanted, -maxSpeed, maxSpeed);
-        if (velocity < wanted) return 1;
-        if (velocity > wanted) return -1;
-        return 0;
-    };
-    return directionBits(axis(p.x, p.vx, tx), axis(p.y, p.vy, ty));
-}
-
 // Keys to hold for `gap` frames that bring the paddle nearest to (tx, ty)
-// and slowest there: a person's taps, not a steering wheel.
-uint8_t heldSteer(const MatchWorld& w, int me, int tx, int ty, int gap) {
+// and slowest there: a person's taps, not a steering wheel. Going to meet
+// the ball, passing through the point is as good as stopping on it: a
+// paddle with its catch held takes the ball on the way. Carrying, it never
+// moves back toward its own goal: the ball would drop out of the catch.
+enum class Steer : uint8_t { Stop, Meet, Carry };
+
+uint8_t heldSteer(const MatchWorld& w, int me, int tx, int ty, int gap, Steer way = Steer::Stop) {
     const PaddleState& p = w.state.paddle[me];
     const PaddleStats stats = paddleStats(w.setup.paddle[me]);
     const int gain = std::max(1, stats.acceleration < 4 ? (stats.acceleration + 2) / 5 : (stats.acceleration + 1) / 3);
     const int cap = p.carrying ? stats.carrySpeed : stats.speed;
-    auto axis = [&](int position, int velocity, int target) {
+    const int slickness = arenaStats(w.setup.arena).slickness;
+    auto axis = [&](int position, int velocity, int target, int forbidden) {
         int bestSign = 0, bestCost = 1 << 30;
         for (int sign : {0, -1, 1}) {
-            int x = position, v = velocity;
+            int x = position, v = velocity, back = 0, closest = std::abs(x - target);
+            int friction = w.state.paddleFrictionCount;
             for (int f = 0; f < gap; ++f) {
+                if (++friction >= slickness) {
+                    v = stepTowardZero(static_cast<int16_t>(v));
+                    friction = 0;
+                }
                 x += v;
                 v = std::clamp(v + sign * gain, -cap, cap);
+                if (forbidden != 0 && v * forbidden > 0) ++back;
+                closest = std::min(closest, std::abs(x - target));
             }
-            const int cost = std::abs(x - target) + 2 * std::abs(v);
+            int cost = std::abs(x - target) + 2 * std::abs(v) + 1000 * back;
+            if (way == Steer::Meet) cost = 3 * closest + std::abs(x - target);
             if (cost < bestCost) {
                 bestCost = cost;
                 bestSign = sign;
@@ -187,13 +256,13 @@ uint8_t heldSteer(const MatchWorld& w, int me, int tx, int ty, int gap) {
         }
         return bestSign;
     };
-    return directionBits(axis(p.x, p.vx, tx), axis(p.y, p.vy, ty));
+    return directionBits(axis(p.x, p.vx, tx, 0), axis(p.y, p.vy, ty, way == Steer::Carry ? -forward(me) : 0));
 }
 
 // How good a moment of play is for the computer: the ball far up the pitch
 // toward the other goal, moving that way, near the middle of the mouth, and
 // its own paddle near the ball, or between it and its own goal.
-int positionValue(int me, const MatchWorld& w) {
+int positionValue(int me, const MatchWorld& w, int guardWeight) {
     const BallState& b = w.state.ball;
     const PaddleState& p = w.state.paddle[me];
     const int fw = forward(me);
@@ -205,7 +274,7 @@ int positionValue(int me, const MatchWorld& w) {
     const int ownGoal = me == 1 ? 30 : 370;
     const bool goalSide = (p.y - b.y) * fw < 0;
     const int guard = goalSide ? 60 - std::abs(p.x + 15 - (bx + 160) / 2) / 2 : -60;
-    const int threat = std::abs(ownGoal - b.y) < 200 || pace < 0 ? 3 : 1;
+    const int threat = std::abs(ownGoal - b.y) < 200 || pace < 0 ? guardWeight : 1;
     const int corner = nearOutOfReach(me, w) && !holdsBall(w.state, me) ? -600 : 0;
     return 4 * progress + 20 * pace + mouth + 2 * reach + threat * guard + corner;
 }
@@ -218,7 +287,12 @@ uint8_t chase(int me, const MatchWorld& w, int gap) {
     ball.x = static_cast<int16_t>(ball.x + ball.vx * gap / 2);
     ball.y = static_cast<int16_t>(ball.y + ball.vy * gap / 2);
     catchSpot(me, ball, tx, ty);
-    return static_cast<uint8_t>(heldSteer(w, me, tx, ty, gap) | action::grab);
+    // A ball between the paddle and its own goal is taken from its far
+    // side: running back onto it, the catch would drop it at once.
+    const PaddleState& p = w.state.paddle[me];
+    if (me == 1 && p.y > ball.y + 4) ty = ball.y - 18;
+    if (me == 2 && p.y < ball.y - 9) ty = ball.y + 14;
+    return static_cast<uint8_t>(heldSteer(w, me, tx, ty, gap, Steer::Meet) | action::grab);
 }
 
 // Between the ball and the middle of its own goal, a little way from the
@@ -250,6 +324,8 @@ int planValue(ComputerPlayer& c, const MatchWorld& from, uint8_t first, Then the
     MatchWorld copy = thinkingCopy(c, from);
     const int me = c.player;
     int caughtAt = -1;
+    // Nothing to guard against a paddle that stands still.
+    const int guardWeight = c.otherStill >= 30 ? 0 : wellAhead(c) ? 60 : t.guardWeight;
     uint8_t keys = first;
     for (int f = 0; f < t.horizon; ++f) {
         // After the first keys, the plan changes its keys as seldom as the player does.
@@ -258,16 +334,18 @@ int planValue(ComputerPlayer& c, const MatchWorld& from, uint8_t first, Then the
         bool against = false;
         if (goalFor(r, me, against)) return against ? -100000 + 50 * f : 100000 - 50 * f;
         if (r.result != FrameResult::Play) break;
-        if (outOfReach(me, copy)) return -30000 + positionValue(me, copy);
+        if (outOfReach(me, copy)) return -30000 + positionValue(me, copy, guardWeight);
         // A catch counts, from when it was made, if it lasts past the first
-        // keys: held on, they may run the paddle back off the ball.
+        // keys and a few frames more: held on, they may run the paddle back
+        // off the ball, and a paddle that meets the ball running toward its
+        // own goal drops it at once.
         if (!holdsBall(copy.state, me)) caughtAt = -1;
         else if (caughtAt < 0) caughtAt = f;
         if (f + 1 < t.gap) continue;
-        if (caughtAt >= 0) return 20000 - 40 * caughtAt + positionValue(me, copy);
-        if (holdsBall(copy.state, 3 - me)) return -20000 + 40 * f + positionValue(me, copy);
+        if (caughtAt >= 0 && f - caughtAt >= 3) return 20000 - 150 * caughtAt + positionValue(me, copy, guardWeight);
+        if (holdsBall(copy.state, 3 - me)) return -20000 + 40 * f + positionValue(me, copy, guardWeight);
     }
-    return positionValue(me, copy);
+    return positionValue(me, copy, guardWeight) - deadBallCost(c, copy);
 }
 
 // Follows a shot in a copy: carried on in `direction` for `steps` frames,
@@ -283,14 +361,17 @@ int shotValue(ComputerPlayer& c, const MatchWorld& from, uint8_t direction, int 
         const uint8_t keys = f < steps ? static_cast<uint8_t>(direction | action::grab) : f == steps ? direction : 0;
         const FrameReport r = simulate(c, copy, keys);
         bool against = false;
-        if (goalFor(r, me, against)) return against ? -100000 : 100000 - 50 * f;
+        // A ball carried over the line goes in for sure; a shot may yet be
+        // knocked wide.
+        if (goalFor(r, me, against)) return against ? -100000 : 100000 - 50 * f + (f <= steps ? 5000 : 0);
         if (r.result != FrameResult::Play) break;
         if (copy.state.paddle[3 - me].carrying) return -50000;
         if (outOfReach(me, copy)) return -40000;
     }
     const BallState& b = copy.state.ball;
     const int progress = forward(me) * (b.y - 200);
-    return progress - std::abs(b.x + b.width / 2 - 160) / 2 + (nearOutOfReach(me, copy) ? -600 : 0);
+    return progress - std::abs(b.x + b.width / 2 - 160) / 2 + (nearOutOfReach(me, copy) ? -600 : 0) -
+           deadBallCost(c, copy);
 }
 
 // The plans weighed for a change: carrying, each way to shoot now or after
@@ -299,8 +380,13 @@ int shotValue(ComputerPlayer& c, const MatchWorld& from, uint8_t direction, int 
 void listPlans(ComputerPlayer& c) {
     c.planCount = c.planDone = 0;
     const Traits t = traitsOf(c);
-    // After a kick-off it first collects the ball rather than knock it on.
-    const bool collecting = c.sinceKickOff < t.collectFor;
+    // After a kick-off it first collects the ball rather than knock it on,
+    // and it never knocks it on past a paddle that stands still: the ball
+    // could come to rest out of its reach.
+    const bool collecting = c.sinceKickOff < t.collectFor || c.otherStill >= 30;
+    // While the other side carries the ball it first gets back between the
+    // ball and its own goal.
+    const bool defending = c.strength >= 1.5 && holdsBall(c.guess.state, 3 - c.player);
     for (int sx = -1; sx <= 1; ++sx)
         for (int sy = -1; sy <= 1; ++sy) {
             const uint8_t way = directionBits(sx, sy);
@@ -318,6 +404,7 @@ void listPlans(ComputerPlayer& c) {
                     if (grab == followAtOnce && (sx != 0 || sy != 0)) continue;
                     if (grab == 0 && (then == ThenGuard || collecting)) continue;
                     if (then == ThenGuard && c.strength < 1.5) continue;
+                    if (then == ThenChase && defending) continue;
                     c.planKeys[c.planCount] = grab == followAtOnce ? grab : static_cast<uint8_t>(way | grab);
                     c.planThen[c.planCount] = then;
                     ++c.planCount;
@@ -325,18 +412,46 @@ void listPlans(ComputerPlayer& c) {
         }
 }
 
-void weighPlans(ComputerPlayer& c, int count) {
-    for (; count > 0 && c.planDone < c.planCount; --count, ++c.planDone) {
+// The most frames weighing a plan simulates (kept in step with weighPlans:
+// the budget goes by it).
+int planFrames(const ComputerPlayer& c, const Traits& t, int k) {
+    if (!c.carrying) return t.horizon;
+    return c.planSteps[k] > 0 ? c.planSteps[k] + t.horizon : 2 * t.horizon;
+}
+
+// The frames the plans not yet weighed may still simulate.
+int framesLeft(const ComputerPlayer& c) {
+    const Traits t = traitsOf(c);
+    int frames = 0;
+    for (int k = c.planDone; k < c.planCount; ++k) frames += planFrames(c, t, k);
+    return frames;
+}
+
+// Weighs more plans in their order while that brings this call's frames
+// nearer to `frames`, within the budget; the rest wait for the next call.
+void weighPlans(ComputerPlayer& c, int frames) {
+    const Traits t = traitsOf(c);
+    for (; c.planDone < c.planCount; ++c.planDone) {
         const int k = c.planDone;
-        const int v = c.carrying ? shotValue(c, c.guess, c.planKeys[k], c.planSteps[k])
-                                 : planValue(c, c.guess, c.planKeys[k], static_cast<Then>(c.planThen[k]));
-        c.planValue[k] = v + noise(c.random, traitsOf(c).valueNoise);
+        const int bound = planFrames(c, t, k);
+        if (c.work.frames + bound > computerFrameBudget || c.work.frames + bound / 2 > frames) break;
+        ++c.work.plans;
+        const int before = c.work.frames;
+        // A shot let go now is followed twice and counts by its worse end:
+        // the ball may be knocked off its way.
+        int v = 0;
+        if (!c.carrying) v = planValue(c, c.guess, c.planKeys[k], static_cast<Then>(c.planThen[k]));
+        else if (c.planSteps[k] > 0) v = shotValue(c, c.guess, c.planKeys[k], c.planSteps[k]);
+        else v = std::min(shotValue(c, c.guess, c.planKeys[k], 0), shotValue(c, c.guess, c.planKeys[k], 0));
+        c.planValue[k] = v + noise(c.random, t.valueNoise);
+        if (c.work.frames - before > bound) ++c.work.overBound;
     }
 }
 
+// The best of the plans weighed; -1 if none was.
 int bestPlan(const ComputerPlayer& c, bool shotsOnly) {
     int best = -1;
-    for (int k = 0; k < c.planCount; ++k) {
+    for (int k = 0; k < c.planDone; ++k) {
         if (shotsOnly && c.planSteps[k] > 0) continue;
         if (best < 0 || c.planValue[k] > c.planValue[best]) best = k;
     }
@@ -365,22 +480,41 @@ uint8_t whileCarrying(ComputerPlayer& c) {
         const uint8_t way = c.planKeys[k];
         return static_cast<int>(randomBelow(c.random, 1000)) < t.missWide ? wide(c, way) : way;
     };
-    const bool pressed = std::abs(other.x - p.x) < 44 && std::abs(other.y - p.y) < 44;
-    // With room it carries on a while, as a person does, before it shoots.
-    const bool room = !pressed && c.carried < t.minCarry;
-    if (c.planValue[shot] > 50000 && c.planSteps[best] == 0 && !room) return shoot(shot);
-    if (c.planValue[best] > 50000 && !room) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
-    if (pressed || c.carried > t.maxCarry) return shoot(shot);
-    if (c.carried <= t.gap) c.aimX = static_cast<int16_t>((other.x + 15 < 160 ? 178 : 112) + noise(c.random, t.aimNoise));
-    const int ty = me == 1 ? 250 : 150;
-    const int carrySpeed = paddleStats(w.setup.paddle[me]).carrySpeed;
-    return static_cast<uint8_t>(steer(p, c.aimX - 15, ty, carrySpeed) | action::grab);
+    // A paddle that stands still takes the ball only if the ball is carried into it.
+    const int near = t.pressedWithin;
+    const bool pressed = std::abs(other.x - p.x) < near && std::abs(other.y - p.y) < near && c.otherStill < 30;
+    // With room it carries on a while, as a person does, before it shoots;
+    // past a paddle that stands still it walks the ball in rather than risk
+    // a shot knocked wide.
+    const int distance = std::abs((me == 1 ? 361 : 37) - w.state.ball.y);
+    const bool room = !pressed && (c.carried < t.minCarry || (c.otherStill >= 30 && distance > 12));
+    // Well ahead, it keeps the ball a while before it goes for goal.
+    const bool patient = c.carried < keepsFor(c) && !pressed;
+    if (patient) return static_cast<uint8_t>(heldSteer(w, me, 145 + noise(c.random, 60), 200, t.gap, Steer::Carry) | action::grab);
+    if (c.planValue[best] > 50000 && c.planSteps[best] > 0) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
+    if (c.planValue[shot] > 50000 && !room) return shoot(shot);
+    if (pressed || c.carried > t.maxCarry + keepsFor(c)) return shoot(shot);
+    if (c.carried <= t.gap) c.aimNoise = static_cast<int16_t>(noise(c.random, t.aimNoise));
+    // Toward the wider gap beside the other paddle in the mouth, as far up
+    // as the level dares, from where the ball is carried in or shot.
+    const int left = other.x - 4 - 125, right = 190 - (other.x + 38);
+    const bool keeper = std::abs(other.y - (me == 1 ? 352 : 39)) < 30 && std::max(left, right) < 65;
+    int aimX = other.x + 15 < 160 ? 178 : 112;
+    if (keeper && std::max(left, right) >= 6) aimX = left >= right ? 125 + left / 2 : 190 - right / 2;
+    const int depth = rounded(along(c.strength, {250, 250, 290, 335}));
+    const int ty = me == 1 ? depth : 397 - depth;
+    return static_cast<uint8_t>(heldSteer(w, me, aimX + c.aimNoise - 15, ty, t.gap, Steer::Carry) | action::grab);
 }
 
 uint8_t decision(ComputerPlayer& c) {
-    weighPlans(c, computerMaxPlans);
+    c.work.unweighed = static_cast<uint8_t>(c.planCount - c.planDone);
+    // With not one plan weighed in time it goes after the ball the simple way.
+    if (c.planDone == 0) return follow(c.player, c.guess, ThenChase, traitsOf(c).gap);
     if (c.carrying) return whileCarrying(c);
     const int best = bestPlan(c, false);
+    // No plan takes the ball, and nobody else will: it goes for the ball
+    // rather than wait beside it.
+    if (c.planValue[best] < 10000 && c.otherStill >= 30) return chase(c.player, c.guess, traitsOf(c).gap);
     if (c.planKeys[best] == followAtOnce) return follow(c.player, c.guess, static_cast<Then>(c.planThen[best]), traitsOf(c).gap);
     return c.planKeys[best];
 }
@@ -391,7 +525,6 @@ uint8_t decision(ComputerPlayer& c) {
 // so that no change shows.
 void adapt(ComputerPlayer& c, const MatchState& seen) {
     const int me = c.player;
-    c.lead = seen.score[me] - seen.score[3 - me];
     const double pressure = forward(me) * (seen.ball.y - 200) > 0 ? 1 : -1;
     const int lead = std::clamp(c.lead, -3, 3);
     const double perSecond = (lead > 0 ? -0.08 : -0.2) * lead - 0.02 * pressure;
@@ -404,13 +537,16 @@ void computerBegin(ComputerPlayer& c, int player, ComputerLevel level, uint32_t 
     c = ComputerPlayer{};
     c.player = static_cast<uint8_t>(player);
     c.level = level;
-    c.strength = level == ComputerLevel::Suitable ? 2.0 : static_cast<double>(level);
+    // The computer plays better from the bottom of the pitch: there a fixed
+    // level plays a twentieth of a level lower.
+    c.strength = level == ComputerLevel::Suitable ? 2.0 : static_cast<double>(level) - (player == 2 ? 0.05 : 0);
     seedRandom(c.random, seed);
 }
 
 int computerDelay(const ComputerPlayer& c) { return traitsOf(c).delay; }
 
 uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
+    c.work = ComputerWork{};
     const uint32_t now = c.frame;
     c.seen[now % computerMemory] = world.state;
     if (now == 0) c.setup = world.setup;
@@ -418,6 +554,7 @@ uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
     if (now >= static_cast<uint32_t>(t.delay)) {
         // What the screen showed `delay` frames ago: all it goes by.
         const MatchState& seen = c.seen[(now - static_cast<uint32_t>(t.delay)) % computerMemory];
+        c.lead = seen.score[c.player] - seen.score[3 - c.player];
         if (c.level == ComputerLevel::Suitable) adapt(c, seen);
         if (holdsBall(seen, c.player)) ++c.carried;
         else c.carried = 0;
@@ -433,12 +570,17 @@ uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
             c.carrying = holdsBall(c.guess.state, c.player);
             listPlans(c);
             c.thinking = true;
+            c.work.began = 1;
         }
         if (c.thinking) {
+            // The frames still to simulate, the guess's among them, shared
+            // evenly among the calls left before the change.
             const int left = static_cast<int>(c.changeAt - now) + 1;
-            weighPlans(c, (c.planCount - c.planDone + left - 1) / left);
+            weighPlans(c, (c.work.frames + framesLeft(c) + left - 1) / left);
             if (now == c.changeAt) {
-                c.held = decision(c);
+                c.work.decided = 1;
+                // A ball put down at a kick-off takes a moment to take in.
+                c.held = c.sinceKickOff < kickOffPause(c, t) ? 0 : decision(c);
                 c.thinking = false;
                 c.changeAt = now + static_cast<uint32_t>(t.gap);
             }

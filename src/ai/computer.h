@@ -9,10 +9,12 @@
 // cannot know a random draw before it happens.
 //
 // The levels are points on one scale of strength (1 HELPPO, 2 NORMAALI, 3
-// VAIKEA): the lower, the later it sees, the more its aim wanders, the more
-// it misjudges which plan plays out best, and the more of its shots miss
-// wide. SOPIVA starts at 2 and moves along the scale, slowly, by the score
-// and by where the play goes, as far down as 0 and up to 3.
+// VAIKEA): the lower, the later it sees and takes in a kick-off, the more
+// its aim wanders, the more it misjudges which plan plays out best, the
+// more of its shots miss wide, and the sooner it shoots when pressed.
+// SOPIVA starts at 2 and moves along the scale, slowly, by the score and by
+// where the play goes, as far down as 0 and up to 3. Well ahead on the
+// score it plays for time, keeping the ball and guarding its goal.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,21 @@ enum class ComputerLevel : uint8_t { Easy = 1, Normal = 2, Hard = 3, Suitable = 
 
 inline constexpr int computerMemory = 32;  // frames of the match it keeps in mind
 inline constexpr int computerMaxPlans = 40;
+// Its thinking is counted in frames simulated in copies of the world: one
+// frame's call simulates at most this many (about 30 us of thread time on a
+// quiet machine, two or three times that on a crowded one), whatever the
+// plans, the level or the moment of the match.
+inline constexpr int computerFrameBudget = 160;
+
+// What one call of computerActions did: its work, for measuring.
+struct ComputerWork {
+    uint16_t frames = 0;    // frames simulated in copies of the world
+    uint8_t plans = 0;      // plans weighed
+    uint8_t began = 0;      // 1 if it began to think out a change (and guessed the world then)
+    uint8_t decided = 0;    // 1 if a change of its keys took effect
+    uint8_t unweighed = 0;  // plans the budget left unweighed when it decided
+    uint8_t overBound = 0;  // plans that simulated more frames than the budget allowed them
+};
 
 struct ComputerPlayer {
     uint8_t player = 2;  // 1 top, 2 bottom
@@ -48,11 +65,12 @@ struct ComputerPlayer {
     uint8_t planThen[computerMaxPlans] = {};   // not carrying: what follows
     int planValue[computerMaxPlans] = {};
     int carried = 0;     // frames it has seen itself carry the ball
-    int16_t aimX = 160;  // where in front of the goal it carries the ball
+    int16_t aimNoise = 0;  // how far off its aim it carries the ball this time
     bool goalSeen = false; // the last frame it saw was after a goal
     int sinceKickOff = 0;  // frames since the last kick-off it saw
     int otherStill = 0;  // frames it has seen the other paddle stand still
     int lead = 0;        // the score as it last saw it, its goals minus the other's
+    ComputerWork work;   // what the last call did
 };
 
 // A computer player for player 1 or 2 at the level; seed starts its

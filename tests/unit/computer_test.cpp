@@ -1,5 +1,6 @@
 // The computer player: it scores at every level from either side against a
-// player who does nothing, decides the same from the same world and seed,
+// player who does nothing (and keeps the ball in play past one with the
+// goal kick on), decides the same from the same world and seed,
 // and what it decides does not depend on the match's coming random draws.
 #include <gtest/gtest.h>
 
@@ -14,16 +15,16 @@ namespace {
 
 struct Outcome {
     int goalsFor = 0, goalsAgainst = 0;
+    int stillFrames = 0;  // the ball at rest and nobody carrying it
     std::vector<uint8_t> actions;
 };
 
 // A match of `seconds` with the computer on `side`; the other side idle.
-// With the goal kick on, a ball that comes to rest against the idle side's
-// end wall lies beyond the attacker's reach for good, so that option is off.
-Outcome play(ComputerLevel level, int side, int seconds, uint32_t seed, uint8_t arena = 1) {
+// Unless told, the goal kick is off.
+Outcome play(ComputerLevel level, int side, int seconds, uint32_t seed, uint8_t arena = 1, bool goalKick = false) {
     MatchWorld w = programStartWorld();
     w.setup.arena = arena;
-    w.setup.options.goalKick = 0;
+    w.setup.options.goalKick = goalKick ? 1 : 0;
     w.setup.paddle[side] = static_cast<uint8_t>(computerPaddleChoice(level));
     ComputerPlayer computer;
     computerBegin(computer, side, level, seed);
@@ -42,6 +43,8 @@ Outcome play(ComputerLevel level, int side, int seconds, uint32_t seed, uint8_t 
                 else ++out.goalsAgainst;
             }
         if (r.result == FrameResult::TimeUp) break;
+        const MatchState& m = w.state;
+        if (m.ball.vx == 0 && m.ball.vy == 0 && !ballInContactBox(m, side)) ++out.stillFrames;
     }
     return out;
 }
@@ -54,6 +57,27 @@ TEST(ComputerPlayer, ScoresAtEveryLevelFromEitherSideAgainstAPlayerWhoDoesNothin
             EXPECT_GE(o.goalsFor, 1);
             EXPECT_GE(o.goalsFor, o.goalsAgainst) << "no more own goals than goals";
         }
+}
+
+// With the goal kick on, the attacker may not follow the ball into the
+// idle side's end zone: a ball left beside that goal lies out of its reach
+// for good, and one pushed at a keeper who stands in the mouth may well go
+// there. Over eight short matches, from both sides in every arena, VAIKEA
+// keeps the ball in play, walks it in past the keeper and scores several
+// times a minute, and it does not stand beside a still ball (the ball lies
+// still in 45 % of these frames: one in a far corner now and then, and the
+// ball the computer walks to after each kick-off).
+TEST(ComputerPlayer, PastAPaddleThatStandsStillWithTheGoalKickOnItKeepsTheBallInPlayAndScores) {
+    int goals = 0, still = 0, frames = 0;
+    for (int k = 0; k < 8; ++k) {
+        const Outcome o = play(ComputerLevel::Hard, 1 + k % 2, 90, 21u + static_cast<uint32_t>(k),
+                               static_cast<uint8_t>(1 + k / 2), true);
+        goals += o.goalsFor;
+        still += o.stillFrames;
+        frames += static_cast<int>(o.actions.size());
+    }
+    EXPECT_GE(goals, 8 * 3) << "goals in eight matches of a minute and a half";
+    EXPECT_LE(still * 10, frames * 6) << "frames with the ball lying still: " << still << " of " << frames;
 }
 
 TEST(ComputerPlayer, TheSameWorldAndSeedGiveTheSameActions) {
@@ -129,12 +153,13 @@ int goalDifference(ComputerLevel level, PersonKind kind, int matches) {
 
 // The levels' strength against the models of people, with margins inside
 // what the tournament measures over hundreds of matches: VAIKEA beats the
-// good player (by 45 goals in these 8 matches; one that turns the wrong way
-// up the pitch in its judgement of play is level), and the casual player
-// beats HELPPO (by 87 in these 4).
+// good player (by 28 goals in these 8 matches, though well ahead it plays
+// for time; one that misjudges its plans as much as HELPPO does is level,
+// one that sees as late as HELPPO loses by about 20), and the casual player
+// beats HELPPO (by 63 in these 4).
 TEST(ComputerPlayer, ItsLevelsStandWhereTheyShouldAgainstModelsOfPeople) {
     const int hard = goalDifference(ComputerLevel::Hard, PersonKind::Good, 8);
-    EXPECT_GE(hard, 20) << "VAIKEA against the good player, 8 matches";
+    EXPECT_GE(hard, 12) << "VAIKEA against the good player, 8 matches";
     const int easy = goalDifference(ComputerLevel::Easy, PersonKind::Casual, 4);
     EXPECT_LE(easy, -2 * 4) << "HELPPO against the casual player, 4 matches";
 }
@@ -184,6 +209,51 @@ TEST(ComputerPlayer, SeesTheMatchLateAndChangesItsKeysSeldom) {
             matchFrame(w, in);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The thinking is spread over the frames and bounded: in two minutes of a
+// match (goals, kick-offs and SOPIVA's changes among them) at every level,
+// from either side, against the good player, no frame's call simulates more
+// than the budget, no plan more than the budget counted for it, and the
+// budget never leaves a plan unweighed when a change of keys is decided (it
+// bounds the work, not the choice).
+TEST(ComputerPlayer, SpreadsItsThinkingWithinTheBudgetOfEveryFrame) {
+    for (ComputerLevel level : {ComputerLevel::Easy, ComputerLevel::Normal, ComputerLevel::Hard, ComputerLevel::Suitable})
+        for (int side : {1, 2}) {
+            SCOPED_TRACE(std::string(computerLevelName(level)) + " as player " + std::to_string(side));
+            MatchWorld w = programStartWorld();
+            w.setup.arena = static_cast<uint8_t>(side + 1);
+            w.setup.paddle[side] = static_cast<uint8_t>(computerPaddleChoice(level));
+            static ComputerPlayer computer;
+            computerBegin(computer, side, level, 40u + static_cast<uint32_t>(side));
+            Person person;
+            personBegin(person, PersonKind::Good, 3 - side, 50u + static_cast<uint32_t>(side));
+            startMatch(w, 60u + static_cast<uint32_t>(side));
+            int mostFrames = 0, decisions = 0, unweighed = 0, began = 0, overBound = 0;
+            for (uint32_t frame = 0; frame < 2 * 60 * 60; ++frame) {
+                FrameInput in;
+                in.second = static_cast<uint8_t>((frame / 60) % 60);
+                in.kickOffSeed = 70u + frame;
+                in.actions[side] = computerActions(computer, w);
+                in.actions[3 - side] = personActions(person, w);
+                mostFrames = std::max<int>(mostFrames, computer.work.frames);
+                decisions += computer.work.decided;
+                began += computer.work.began;
+                unweighed += computer.work.unweighed;
+                overBound += computer.work.overBound;
+                if (matchFrame(w, in).result == FrameResult::TimeUp) break;
+            }
+            EXPECT_LE(mostFrames, computerFrameBudget);
+            EXPECT_GT(mostFrames, 0);
+            EXPECT_GE(decisions, 2 * 60 * 60 / 12) << "a change decided at least every 12 frames";
+            EXPECT_TRUE(began == decisions || began == decisions + 1) << "every change thought out, the last maybe cut off";
+            EXPECT_EQ(unweighed, 0);
+            EXPECT_EQ(overBound, 0) << "a plan's frames as the budget counts them";
+        }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // and the reference players, run at full speed without drawing, with fixed
 // seeds, random arenas and paddles, each pairing from both sides.
 //
-//   tournament [--matches N] [--threads T] [--seed S] [A-B ...]
+//   tournament [--matches N] [--threads T] [--seed S] [--slow-log US] [A-B ...]
 //
 // Players: helppo, normaali, vaikea, sopiva (the computer's levels), casual
 // and good (the models of people), chaser, driver, and idle, who never
@@ -16,14 +16,22 @@
 // per second (a frame whose five actions differ from the frame before), each
 // side's median carry in seconds, the share of frames with the ball lying
 // still, and the slowest single decision of a computer side, in thread CPU
-// time (one that seems slow is timed again from the same state, and the
-// faster time counts). Figures of the two sides are written A/B.
+// time (one that seems slow is timed again, up to seven times, from copies
+// of the same state, and the fastest time counts). Figures of the two sides
+// are written A/B.
+//
+// With --slow-log US it also writes to stderr, for each pairing, the most
+// frames a computer side simulated in one decision, how many plans its
+// budget left unweighed and how many ran longer than it counted, and every
+// decision that took at least US microseconds with the work it did and the
+// state it did it in.
 //
 // The reference players are described in src/ai/reference.h.
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +87,39 @@ long threadNanoseconds() {
     return t.tv_sec * 1000000000L + t.tv_nsec;
 }
 
-uint8_t actionsOf(Side& side, const MatchWorld& w, long& slowest) {
+// How long the computer sides took, and the work they did.
+struct Timing {
+    long slowest = 0;     // ns
+    int mostFrames = 0;   // frames simulated in one decision
+    long unweighed = 0;   // plans the budget left unweighed
+    long overBound = 0;   // plans that simulated more than the budget counted for them
+    long logFrom = 0;     // ns; decisions this slow are written to stderr (0: none)
+    uint32_t seed = 0;    // of the match, for the log
+};
+
+// A slow decision, the work it did and the state it did it in.
+constexpr int maxTimings = 8;
+
+void logSlow(const Side& side, const ComputerPlayer& before, const MatchWorld& w, const long (&times)[maxTimings], int timed,
+             long took, uint32_t seed) {
+    const ComputerWork& work = side.computer.work;
+    const ComputerPlayer& c = side.computer;
+    const BallState& b = w.state.ball;
+    char line[512];
+    int n = std::snprintf(line, sizeof line, "slow: match %u player %d %s frame %u: %ld us (timed", seed, side.player,
+                          nameOf(side.kind), before.frame, took / 1000);
+    for (int k = 0; k < timed; ++k) n += std::snprintf(line + n, sizeof line - n, " %ld", times[k] / 1000);
+    std::snprintf(line + n, sizeof line - n,
+                  "); simulated %d frames, weighed %d plans (%d of %d)%s%s%s; strength %.2f, %s, since kick-off %d, "
+                  "ball %d,%d moving %d,%d%s\n",
+                  work.frames, work.plans, c.planDone, c.planCount, work.began ? ", began a change" : "",
+                  work.decided ? ", decided" : "", work.unweighed ? ", plans left unweighed" : "", c.strength,
+                  c.carrying ? "carrying" : "not carrying", c.sinceKickOff, b.x, b.y, b.vx, b.vy,
+                  w.state.goalScored ? ", after a goal" : "");
+    std::fputs(line, stderr);
+}
+
+uint8_t actionsOf(Side& side, const MatchWorld& w, Timing& timing) {
     switch (side.kind) {
         case Kind::Idle: return 0;
         case Kind::Chaser: return chaserActions(side.chaser, w, side.player);
@@ -88,20 +128,34 @@ uint8_t actionsOf(Side& side, const MatchWorld& w, long& slowest) {
         case Kind::Good: return personActions(side.person, w);
         default: break;
     }
-    // A decision that seems slow is timed again from the same state: the
-    // same work, so a second slow time is the computer's own, while a fast
-    // one shows that the machine took the time (an interrupt, a page fault).
+    // A decision that seems slow (over 40 us) is timed again from copies of
+    // the same state: the same work, so the fastest time is the computer's
+    // own, while the slower ones show that the machine took the time (an
+    // interrupt, a page fault, the host busy with other guests). It is timed
+    // three times in all; one still over 80 us (the budget's work takes
+    // about 50 us on a busy machine) may have met a spell of such work that
+    // lasts a millisecond or two, so it is timed up to five times more, a
+    // millisecond apart.
     const ComputerPlayer before = side.computer;
+    long times[maxTimings] = {};
     long start = threadNanoseconds();
     const uint8_t actions = computerActions(side.computer, w);
-    long took = threadNanoseconds() - start;
-    if (took > 50000) {
+    times[0] = threadNanoseconds() - start;
+    long took = times[0];
+    int timed = 1;
+    for (; took > (timed < 3 ? 40000 : 80000) && timed < maxTimings; ++timed) {
+        if (timed >= 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ComputerPlayer again = before;
         start = threadNanoseconds();
         computerActions(again, w);
-        took = std::min(took, threadNanoseconds() - start);
+        times[timed] = threadNanoseconds() - start;
+        took = std::min(took, times[timed]);
     }
-    slowest = std::max(slowest, took);
+    timing.slowest = std::max(timing.slowest, took);
+    timing.mostFrames = std::max<int>(timing.mostFrames, side.computer.work.frames);
+    timing.unweighed += side.computer.work.unweighed;
+    timing.overBound += side.computer.work.overBound;
+    if (timing.logFrom > 0 && took >= timing.logFrom) logSlow(side, before, w, times, timed, took, timing.seed);
     return actions;
 }
 
@@ -128,7 +182,7 @@ struct Result {
     int aSide = 1;
     SideFigures side[2];
     long stillFrames = 0, frames = 0;
-    long slowest = 0;  // ns
+    Timing timing;
 };
 
 uint32_t mix(uint32_t x) {
@@ -143,7 +197,7 @@ uint32_t mix(uint32_t x) {
 bool holds(const MatchState& m, int player) { return m.paddle[player].carrying && ballInContactBox(m, player); }
 
 // One full match: A plays player aSide.
-Result playMatch(Kind a, Kind b, int aSide, uint32_t seed) {
+Result playMatch(Kind a, Kind b, int aSide, uint32_t seed, long logFrom) {
     MatchWorld w = programStartWorld();
     w.setup.arena = static_cast<uint8_t>(1 + mix(seed) % arenaCount);
     w.setup.paddle[1] = static_cast<uint8_t>(1 + mix(seed + 1) % paddleCount);
@@ -154,6 +208,8 @@ Result playMatch(Kind a, Kind b, int aSide, uint32_t seed) {
     startMatch(w, mix(seed + 5));
     Result r;
     r.aSide = aSide;
+    r.timing.logFrom = logFrom;
+    r.timing.seed = seed;
     auto figures = [&](int player) -> SideFigures& { return r.side[player == aSide ? 0 : 1]; };
     uint8_t before[3] = {};
     int carry[3] = {};
@@ -162,8 +218,8 @@ Result playMatch(Kind a, Kind b, int aSide, uint32_t seed) {
         FrameInput in;
         in.second = static_cast<uint8_t>((frame / 60) % 60);
         in.kickOffSeed = mix(seed * 7919u + frame);
-        in.actions[1] = actionsOf(side[1], w, r.slowest);
-        in.actions[2] = actionsOf(side[2], w, r.slowest);
+        in.actions[1] = actionsOf(side[1], w, r.timing);
+        in.actions[2] = actionsOf(side[2], w, r.timing);
         const FrameReport report = matchFrame(w, in);
         if (report.result == FrameResult::TimeUp) break;
         ++r.frames;
@@ -187,7 +243,9 @@ Result playMatch(Kind a, Kind b, int aSide, uint32_t seed) {
             if (event.kind == MatchEventKind::KickOff) sinceKickOff = 0;
         }
         const BallState& ball = w.state.ball;
-        if (ball.vx == 0 && ball.vy == 0 && !w.state.paddle[1].carrying && !w.state.paddle[2].carrying) ++r.stillFrames;
+        // A paddle holds the ball only while the ball is in its catch: the flag
+        // alone stays up as long as the key is held.
+        if (ball.vx == 0 && ball.vy == 0 && !holds(w.state, 1) && !holds(w.state, 2)) ++r.stillFrames;
     }
     return r;
 }
@@ -218,7 +276,7 @@ void printRow(const std::string& label, const std::vector<const Result*>& result
         wins += ga > gb;
         draws += ga == gb;
         losses += ga < gb;
-        slowest = std::max(slowest, r->slowest);
+        slowest = std::max(slowest, r->timing.slowest);
         for (int s = 0; s < 2; ++s) {
             quick[s] += r->side[s].quickGoals;
             scored[s] += r->side[s].goals;
@@ -261,6 +319,7 @@ int main(int argc, char** argv) {
     int matches = 200;
     int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
     uint32_t seed = 1;
+    long logFrom = 0;
     std::vector<std::pair<Kind, Kind>> pairings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -276,6 +335,8 @@ int main(int argc, char** argv) {
             threads = v;
         } else if (arg == "--seed" && value(v)) {
             seed = static_cast<uint32_t>(v);
+        } else if (arg == "--slow-log" && value(v)) {
+            logFrom = 1000L * v;
         } else if (const std::size_t dash = arg.find('-'); dash != std::string::npos && dash > 0) {
             Kind a, b;
             if (!kindOf(arg.substr(0, dash), a) || !kindOf(arg.substr(dash + 1), b)) {
@@ -287,7 +348,7 @@ int main(int argc, char** argv) {
             }
             pairings.emplace_back(a, b);
         } else {
-            std::fprintf(stderr, "usage: tournament [--matches N] [--threads T] [--seed S] [A-B ...]\n");
+            std::fprintf(stderr, "usage: tournament [--matches N] [--threads T] [--seed S] [--slow-log US] [A-B ...]\n");
             return 2;
         }
     }
@@ -311,11 +372,24 @@ int main(int argc, char** argv) {
             pool.emplace_back([&] {
                 for (int k; (k = next++) < total;)
                     results[static_cast<std::size_t>(k)] =
-                        playMatch(a, b, k % 2 == 0 ? 1 : 2, seed * 100003u + static_cast<uint32_t>(k));
+                        playMatch(a, b, k % 2 == 0 ? 1 : 2, seed * 100003u + static_cast<uint32_t>(k), logFrom);
             });
         for (std::thread& t : pool) t.join();
         printPairing(a, b, results);
         std::fflush(stdout);
+        if (logFrom > 0) {
+            int mostFrames = 0;
+            long unweighed = 0, overBound = 0;
+            for (const Result& r : results) {
+                mostFrames = std::max(mostFrames, r.timing.mostFrames);
+                unweighed += r.timing.unweighed;
+                overBound += r.timing.overBound;
+            }
+            std::fprintf(stderr,
+                         "work: %s - %s: at most %d simulated frames in a decision, %ld plans left unweighed, %ld "
+                         "plans longer than counted\n",
+                         nameOf(a), nameOf(b), mostFrames, unweighed, overBound);
+        }
     }
     return 0;
 }
