@@ -465,6 +465,64 @@ uint8_t wide(ComputerPlayer& c, uint8_t way) {
     return static_cast<uint8_t>(along | sideways);
 }
 
+// Past a paddle that stands still on its goal line, with the goal kick on,
+// the ball is walked in through the gap beside it. A carried ball goes as
+// deep as the paddle is pushed before the line stops the paddle, and there
+// it drops out of the catch: beside the mouth it would lie out of reach for
+// good. So each change of keys is tried out in a copy first: on toward the
+// line, sideways into the gap's lane, only while the ball goes in or stays
+// in the catch; else it coasts or brakes, whichever keeps it.
+// False when there is no gap to walk through.
+bool walkIn(ComputerPlayer& c, const Traits& t, uint8_t& keys, int preferred) {
+    const int me = c.player;
+    const MatchWorld& w = c.guess;
+    const BallState& b = w.state.ball;
+    const PaddleState& other = w.state.paddle[3 - me];
+    const int line = me == 1 ? 352 : 39;
+    // The still paddle's reach, in the ball's x, and the mouth's.
+    const int reachLeft = other.x - 4, reachRight = other.x + 33 + b.width;
+    const int mouthLeft = 125, mouthRight = 195 - b.width;
+    int lo = mouthLeft, hi = mouthRight;
+    const bool keeperOnLine = std::abs(other.y - line) < 24;
+    if (keeperOnLine && reachRight >= mouthLeft && reachLeft <= mouthRight) {
+        const int left = reachLeft - 1 - lo, right = hi - (reachRight + 1);
+        if (std::max(left, right) < 2) return false;
+        if (left >= right) hi = reachLeft - 1;
+        else lo = reachRight + 1;
+    }
+    const int laneX = (lo + hi) / 2;
+    // Where it waits for the ball to come into the lane: short of the line.
+    const int shortOf = me == 1 ? 296 : 96;
+    // Played out in a copy, keys held for one change and then only the
+    // catch while the paddle coasts: whether the ball goes in, or at least
+    // stays in the catch.
+    auto keeps = [&](uint8_t first) {
+        MatchWorld copy = thinkingCopy(c, w);
+        for (int f = 0; f < 3 * t.gap; ++f) {
+            const FrameReport r = simulate(c, copy, f < t.gap ? first : action::grab);
+            bool against = false;
+            if (goalFor(r, me, against)) return !against;
+            if (r.result != FrameResult::Play || !holdsBall(copy.state, me)) return false;
+        }
+        return true;
+    };
+    const uint8_t toLane = heldSteer(w, me, laneX - 15, shortOf, t.gap, Steer::Carry);
+    const int steered = toLane & action::left ? -1 : toLane & action::right ? 1 : 0;
+    // On toward the line if that keeps the ball, a side key it means to take
+    // anyway first; else coasting or braking, a tap toward the lane first.
+    const int toward = laneX > b.x + 1 ? 1 : laneX < b.x - 1 ? -1 : 0;
+    for (int sy : {forward(me), 0, -forward(me)})
+        for (int sx : {sy == forward(me) ? preferred : toward, steered, 0, -1, 1}) {
+            if (sx < -1 || sx > 1) continue;
+            // Within the frame's share of thinking, as all its trying out.
+            if (c.work.frames + 3 * t.gap > computerFrameBudget) break;
+            keys = static_cast<uint8_t>(directionBits(sx, sy) | action::grab);
+            if (keeps(keys)) return true;
+        }
+    keys = static_cast<uint8_t>(toLane | action::grab);
+    return true;
+}
+
 // Carrying: shoot when a shot scores, or carry on toward a place in front
 // of the goal from which one will, with the other paddle kept away; shoot
 // the best way when it comes close, and after a while whatever the aim.
@@ -491,7 +549,15 @@ uint8_t whileCarrying(ComputerPlayer& c) {
     // Well ahead, it keeps the ball a while before it goes for goal.
     const bool patient = c.carried < keepsFor(c) && !pressed;
     if (patient) return static_cast<uint8_t>(heldSteer(w, me, 145 + noise(c.random, 60), 200, t.gap, Steer::Carry) | action::grab);
-    if (c.planValue[best] > 50000 && c.planSteps[best] > 0) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
+    const bool scores = c.planValue[best] > 50000 && c.planSteps[best] > 0;
+    uint8_t walking = 0;
+    if (c.otherStill >= 30 && w.setup.options.goalKick && !patient) {
+        // A carry that scores is taken when its side key keeps the ball in the lane.
+        const uint8_t way = scores ? c.planKeys[best] : 0;
+        const int side = !scores ? 2 : way & action::left ? -1 : way & action::right ? 1 : 0;
+        if (walkIn(c, t, walking, side)) return walking;
+    }
+    if (scores) return static_cast<uint8_t>(c.planKeys[best] | action::grab);
     if (c.planValue[shot] > 50000 && !room) return shoot(shot);
     if (pressed || c.carried > t.maxCarry + keepsFor(c)) return shoot(shot);
     if (c.carried <= t.gap) c.aimNoise = static_cast<int16_t>(noise(c.random, t.aimNoise));

@@ -77,7 +77,7 @@ TEST(ComputerPlayer, PastAPaddleThatStandsStillWithTheGoalKickOnItKeepsTheBallIn
         frames += static_cast<int>(o.actions.size());
     }
     EXPECT_GE(goals, 8 * 3) << "goals in eight matches of a minute and a half";
-    EXPECT_LE(still * 10, frames * 6) << "frames with the ball lying still: " << still << " of " << frames;
+    EXPECT_LE(still * 10, frames * 3) << "frames with the ball lying still: " << still << " of " << frames;
 }
 
 TEST(ComputerPlayer, TheSameWorldAndSeedGiveTheSameActions) {
