@@ -59,6 +59,8 @@ launch() {
             fi
         done
         export GROUP=$name
+        started=$SECONDS
+        trap 'times_of "$name" "$started"' EXIT
         if [ "$kind" = step ]; then
             if "$@" >"$results/$name.log" 2>&1; then
                 echo ok >"$results/$name.done"
@@ -73,6 +75,13 @@ launch() {
             echo ok >"$results/$name.done"
         fi
     ) &
+}
+# Where the time goes: each step's and group's start and end (seconds from
+# the start of the run) and the processor time it took, for TEST_TIMES.
+times_of() {
+    local cpu
+    cpu=$(times | tail -n 1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } } END { printf "%.0f", s }')
+    echo "$1 $2 $SECONDS $cpu" >"$results/$1.time"
 }
 step() { launch step "$@"; }
 group() { launch group "$@"; }
@@ -290,6 +299,9 @@ for name in "${order[@]}"; do
     fi
 done
 wait
+if [ -n "${TEST_TIMES:-}" ]; then
+    { echo "# name start end cpu (seconds)"; for name in "${order[@]}"; do cat "$results/$name.time"; done; } >"$TEST_TIMES"
+fi
 [ "$failed" -eq 0 ] && echo "All tests passed."
 echo "summary: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
