@@ -80,7 +80,9 @@ launch() {
 # the start of the run) and the processor time it took, for TEST_TIMES.
 times_of() {
     local cpu
-    cpu=$(times | tail -n 1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } } END { printf "%.0f", s }')
+    # times in this process, not in a pipe's: its children are the command's.
+    times >"$results/$1.cpu"
+    cpu=$(tail -n 1 "$results/$1.cpu" | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } } END { printf "%.0f", s }')
     echo "$1 $2 $SECONDS $cpu" >"$results/$1.time"
 }
 step() { launch step "$@"; }
