@@ -278,7 +278,7 @@ group tls "web-page-build two-homes" tls_tests
 # The packages build from a clean copy of the checkout, the server's with the
 # page built above (the one the browser tests play); installing them plays
 # the page to two pages in a namespace, after the other namespace tests.
-step package-build web-page-build build 15 env JOBS="$jobs" WEB_SITE=build-web/site ./package.sh
+step package-build web-page-build build 10 env JOBS="$jobs" WEB_SITE=build-web/site ./package.sh
 group packages "package-build tls" package_tests
 
 if [ "$fuzz_seconds" -gt 0 ] && [ -f fuzz/CMakeLists.txt ]; then
