@@ -93,7 +93,8 @@ counts() { echo "$1 $2" >"$results/$GROUP.counts"; }
 
 # Builds yield the processors to the tests, and to the builds that more
 # waits on: PRIORITY is a niceness, 5 (the release build and the page, which
-# most groups need) to 15.
+# most groups need, and the sanitizer build, whose tests take the longest) to
+# 15.
 build() {
     local priority=$1
     shift
@@ -261,7 +262,7 @@ group release release-build run_ctest "release" --preset default -j "$jobs" -LE 
 group online release-build run_ctest "online matches in real time, side by side" --preset default -j 16 -L online
 group window release-build run_ctest "the window under Xvfb" --preset default -L window
 
-step sanitizer-build "" configure_and_build sanitize 10
+step sanitizer-build "" configure_and_build sanitize 5
 group sanitizers sanitizer-build run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE "window|online"
 
 group signalling "" signalling_tests
