@@ -30,6 +30,10 @@ jobs=$(nproc)
 results=$(mktemp -d "${TMPDIR:-/tmp}/brummelikasto-test-XXXXXX")
 trap 'rm -rf "$results"' EXIT
 order=()
+# Half a second's wait without a process of its own (nothing ever comes
+# through the pipe), for the many groups that wait at once.
+mkfifo "$results/tick"
+tick() { read -rt 0.5 <>"$results/tick" || true; }
 
 # --- Steps and groups ------------------------------------------------------
 #
@@ -52,7 +56,7 @@ launch() {
     order+=("$name")
     (
         for need in $needs; do
-            until [ -f "$results/$need.done" ]; do sleep 0.5; done
+            until [ -f "$results/$need.done" ]; do tick; done
             if [ "$(cat "$results/$need.done")" != ok ]; then
                 echo skipped >"$results/$name.done"
                 exit 0
@@ -294,7 +298,7 @@ fi
 passed=0
 failed=0
 for name in "${order[@]}"; do
-    until [ -f "$results/$name.done" ]; do sleep 0.5; done
+    until [ -f "$results/$name.done" ]; do tick; done
     [ -f "$results/$name.report" ] && cat "$results/$name.report"
     if [ -f "$results/$name.counts" ]; then
         read -r ok bad <"$results/$name.counts"
