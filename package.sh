@@ -4,7 +4,10 @@
 #   brummelikasto-server_VERSION_all.deb the page with its server
 # with Debian's own tools (dpkg-buildpackage, debhelper) on a clean copy of
 # the checkout's files (build-deb/src/), so no earlier build is packaged.
-# JOBS sets the parallel jobs (default: every core).
+# JOBS sets the parallel jobs (default: every core). WEB_SITE names the page
+# web/build.sh built from this same checkout (test.sh gives the one its
+# browser tests play): the server's package takes it instead of building the
+# page a second time.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
@@ -32,7 +35,15 @@ else
     tar --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$src"
 fi
 
-(cd "$src" && dpkg-buildpackage -b --no-sign -J"$jobs") >"$out/build.log" 2>&1 || {
+site=
+if [ -n "${WEB_SITE:-}" ]; then
+    site=$(realpath "$WEB_SITE")
+    for file in index.html brummelikasto.js brummelikasto.wasm brummelikasto.data; do
+        [ -f "$site/$file" ] || { echo "error: $WEB_SITE has no $file: build the page with web/build.sh" >&2; exit 1; }
+    done
+fi
+
+(cd "$src" && BRUMMELIKASTO_WEB_SITE=$site dpkg-buildpackage -b --no-sign -J"$jobs") >"$out/build.log" 2>&1 || {
     tail -n 40 "$out/build.log" >&2
     echo "error: the package build failed (whole log: $out/build.log)" >&2
     exit 1

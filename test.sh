@@ -30,6 +30,10 @@ jobs=$(nproc)
 results=$(mktemp -d "${TMPDIR:-/tmp}/brummelikasto-test-XXXXXX")
 trap 'rm -rf "$results"' EXIT
 order=()
+# Half a second's wait without a process of its own (nothing ever comes
+# through the pipe), for the many groups that wait at once.
+mkfifo "$results/tick"
+tick() { read -rt 0.5 <>"$results/tick" || true; }
 
 # --- Steps and groups ------------------------------------------------------
 #
@@ -52,13 +56,15 @@ launch() {
     order+=("$name")
     (
         for need in $needs; do
-            until [ -f "$results/$need.done" ]; do sleep 0.5; done
+            until [ -f "$results/$need.done" ]; do tick; done
             if [ "$(cat "$results/$need.done")" != ok ]; then
                 echo skipped >"$results/$name.done"
                 exit 0
             fi
         done
         export GROUP=$name
+        started=$SECONDS
+        trap 'times_of "$name" "$started"' EXIT
         if [ "$kind" = step ]; then
             if "$@" >"$results/$name.log" 2>&1; then
                 echo ok >"$results/$name.done"
@@ -74,6 +80,15 @@ launch() {
         fi
     ) &
 }
+# Where the time goes: each step's and group's start and end (seconds from
+# the start of the run) and the processor time it took, for TEST_TIMES.
+times_of() {
+    local cpu
+    # times in this process, not in a pipe's: its children are the command's.
+    times >"$results/$1.cpu"
+    cpu=$(tail -n 1 "$results/$1.cpu" | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } } END { printf "%.0f", s }')
+    echo "$1 $2 $SECONDS $cpu" >"$results/$1.time"
+}
 step() { launch step "$@"; }
 group() { launch group "$@"; }
 
@@ -82,7 +97,8 @@ counts() { echo "$1 $2" >"$results/$GROUP.counts"; }
 
 # Builds yield the processors to the tests, and to the builds that more
 # waits on: PRIORITY is a niceness, 5 (the release build and the page, which
-# most groups need) to 15.
+# most groups need, and the sanitizer build, whose tests take the longest) to
+# 15.
 build() {
     local priority=$1
     shift
@@ -250,7 +266,7 @@ group release release-build run_ctest "release" --preset default -j "$jobs" -LE 
 group online release-build run_ctest "online matches in real time, side by side" --preset default -j 16 -L online
 group window release-build run_ctest "the window under Xvfb" --preset default -L window
 
-step sanitizer-build "" configure_and_build sanitize 10
+step sanitizer-build "" configure_and_build sanitize 5
 group sanitizers sanitizer-build run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE "window|online"
 
 group signalling "" signalling_tests
@@ -264,9 +280,10 @@ group webrtc "web-page-build web-test-packages" webrtc_tests
 group two-homes "web-page-build webrtc" two_homes_tests
 group tls "web-page-build two-homes" tls_tests
 
-# The packages build from a clean copy of the checkout; installing them
-# plays the page to two pages in a namespace, after the other namespace tests.
-step package-build "" build 15 env JOBS="$jobs" ./package.sh
+# The packages build from a clean copy of the checkout, the server's with the
+# page built above (the one the browser tests play); installing them plays
+# the page to two pages in a namespace, after the other namespace tests.
+step package-build web-page-build build 10 env JOBS="$jobs" WEB_SITE=build-web/site ./package.sh
 group packages "package-build tls" package_tests
 
 if [ "$fuzz_seconds" -gt 0 ] && [ -f fuzz/CMakeLists.txt ]; then
@@ -281,7 +298,7 @@ fi
 passed=0
 failed=0
 for name in "${order[@]}"; do
-    until [ -f "$results/$name.done" ]; do sleep 0.5; done
+    until [ -f "$results/$name.done" ]; do tick; done
     [ -f "$results/$name.report" ] && cat "$results/$name.report"
     if [ -f "$results/$name.counts" ]; then
         read -r ok bad <"$results/$name.counts"
@@ -290,6 +307,9 @@ for name in "${order[@]}"; do
     fi
 done
 wait
+if [ -n "${TEST_TIMES:-}" ]; then
+    { echo "# name start end cpu (seconds)"; for name in "${order[@]}"; do cat "$results/$name.time"; done; } >"$TEST_TIMES"
+fi
 [ "$failed" -eq 0 ] && echo "All tests passed."
 echo "summary: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr std::size_t headerSize = 128;
+constexpr std::size_t pcxHeaderSize = 128;
 constexpr std::size_t paletteSize = 768;
 // Header, palette marker and palette: the smallest file with an empty data block.
-constexpr std::size_t framingSize = headerSize + 1 + paletteSize;
+constexpr std::size_t framingSize = pcxHeaderSize + 1 + paletteSize;
 constexpr uint8_t paletteMarker = 12;
 
 struct PcxLayout {
@@ -42,7 +42,7 @@ std::optional<PcxLayout> checkPcx(const uint8_t* file, std::size_t size, const c
     long lineCount = static_cast<long>(word(file + 10)) - static_cast<long>(word(file + 6)) + 1;
     std::size_t bytesPerLine = word(file + 66);
     if (lineCount <= 0) return refuse("no lines of pixels");
-    return PcxLayout{file + headerSize, size - framingSize, file + size - paletteSize, lineCount, bytesPerLine};
+    return PcxLayout{file + pcxHeaderSize, size - framingSize, file + size - paletteSize, lineCount, bytesPerLine};
 }
 
 // Run-length decoding with one running output offset for all lines. A run

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int16_t menuX = 20, menuY = 40;
-constexpr int16_t valueColumn = 245;
+constexpr int16_t keysMenuX = 20, keysMenuY = 40;
+constexpr int16_t keysValueColumn = 245;
 constexpr int16_t heldY = 150;
 
 enum Row : uint8_t { Up = 1, Down, Left, Right, Grab, Pause, Defaults, Back };
@@ -48,9 +48,9 @@ void restore(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 // The value of a row, centred on the value column, over a cleared strip.
 void drawValue(int row, std::string_view text, uint8_t colour) {
-    const auto y = static_cast<int16_t>(menuY + 2 + 10 * (row - 1));
+    const auto y = static_cast<int16_t>(keysMenuY + 2 + 10 * (row - 1));
     restore(180, y, 319, static_cast<int16_t>(y + 8));
-    drawText(centredX(valueColumn, textWidth(text)), y, text, colour, Page::Screen);
+    drawText(centredX(keysValueColumn, textWidth(text)), y, text, colour, Page::Screen);
 }
 
 // The keys held now, by name, on the line below the menu; redrawn only
@@ -119,7 +119,7 @@ void runKeysScreen(int player) {
     menuSelection = 1;
     drawScreen(player);
     for (;;) {
-        const uint8_t row = runMenuOf(menuX, menuY, rows, static_cast<int>(std::size(rows)), 0, Back, 0, drawHeldKeys,
+        const uint8_t row = runMenuOf(keysMenuX, keysMenuY, rows, static_cast<int>(std::size(rows)), 0, Back, 0, drawHeldKeys,
                                     true);
         if (row >= 1 && row <= actionRows) {
             drawValue(row, "PAINA NÄPPÄINTÄ"_cp437, 47);

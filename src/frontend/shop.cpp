@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint8_t switchZoom = 30;
+constexpr uint8_t shopSwitchZoom = 30;
 
 void drawShadowed(int16_t x, int16_t y, std::string_view text, uint8_t colour) {
     drawShadowedText(x, y, text, colour, Page::BackdropTop);
@@ -152,7 +152,7 @@ bool runPaddleShop(int onlyPlayer, bool (*eachPass)()) {
     loadPictureOrStop("KAUPPA.PCX", Page::BackdropTop);
     loadPictureOrStop("KAUPPA.PCX", Page::BackdropBottom);
     int angle = 0;
-    uint8_t zoom = switchZoom;
+    uint8_t zoom = shopSwitchZoom;
     chosenPaddle[1] = 1;
     chosenPaddle[2] = 1;
     bool changing = true;
@@ -173,8 +173,8 @@ bool runPaddleShop(int onlyPlayer, bool (*eachPass)()) {
     for (;;) {
         copyPage(Page::BackdropTop, Page::Work);
         if (changing && !growing) {
-            if (zoom < switchZoom) zoom = static_cast<uint8_t>(zoom + 3);
-            if (zoom >= switchZoom) {
+            if (zoom < shopSwitchZoom) zoom = static_cast<uint8_t>(zoom + 3);
+            if (zoom >= shopSwitchZoom) {
                 // The switch: the new paddle's screen, in a frame not shown.
                 growing = true;
                 copyPage(Page::BackdropBottom, Page::BackdropTop);

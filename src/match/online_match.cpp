@@ -36,9 +36,9 @@ struct OnlineLoop {
 
 OnlineLoop online;
 
-uint64_t nowMs() { return platformElapsedMs(); }
+uint64_t elapsedMs() { return platformElapsedMs(); }
 
-void pump() { peerPump(*online.peer, nowMs()); }
+void pumpPeer() { peerPump(*online.peer, elapsedMs()); }
 
 // Leaving: the message goes on the reliable channel, and for a second also
 // on the frames channel every few frames, so that it arrives before this
@@ -60,8 +60,8 @@ void tellLeaving() {
 // The pause menu's pass: the link is kept alive, and the other side's
 // choice closes the menu (1: go on, 2: leave).
 void onlinePausePass() {
-    pump();
-    peerSendFrames(*online.peer, nowMs(), false);
+    pumpPeer();
+    peerSendFrames(*online.peer, elapsedMs(), false);
     if (online.peer->heard.resumed) closeMenuWith(1);
     if (online.peer->heard.left || online.peer->lost) closeMenuWith(2);
 }
@@ -89,7 +89,7 @@ uint8_t localOnlineInput() {
     const bool pauseDown = keyDown(scan::esc) || keyDown(playerKeys[1].pause) || keyDown(playerKeys[2].pause);
     if (pauseDown && !online.pauseWasDown) {
         input |= netinput::pause;
-        if (online.pauseAskedMs == 0) online.pauseAskedMs = nowMs();
+        if (online.pauseAskedMs == 0) online.pauseAskedMs = elapsedMs();
     }
     online.pauseWasDown = pauseDown;
     return input;
@@ -152,13 +152,13 @@ MatchOutcome runOnlineMatch(OnlineMatch& result) {
     uint64_t overSinceMs = 0;
 
     for (;;) {
-        pump();
+        pumpPeer();
         if (peer.heard.left) return endOnline(result, OnlineEnd::LeftThere, MatchOutcome::Quit, startMs);
         if (peer.lost && !over) return endOnline(result, OnlineEnd::Lost, MatchOutcome::Quit, startMs);
         const bool pinned = result.pinAt >= 0 && netSessionFrame(online.session) >= result.pinAt;
         const NetStep step = pinned ? NetStep{}
                                     : netSessionAdvance(online.session, over ? 0 : localOnlineInput(),
-                                                        static_cast<uint32_t>(nowMs()));
+                                                        static_cast<uint32_t>(elapsedMs()));
         for (int k = 0; k < step.runCount; ++k) matchShowFrame(step.runs[k].report, step.runs[k].frame + 1);
         for (int k = 0; k < step.confirmedCount; ++k) {
             const NetFrame& f = step.confirmed[k];
@@ -167,7 +167,7 @@ MatchOutcome runOnlineMatch(OnlineMatch& result) {
                 platformLogEvent("confirmed " + std::to_string(f.frame) + " " + std::to_string(f.checksum));
             if (f.report.result == FrameResult::TimeUp && !over) {
                 over = true;
-                overSinceMs = nowMs();
+                overSinceMs = elapsedMs();
             }
         }
         if (step.desync) {
@@ -176,10 +176,10 @@ MatchOutcome runOnlineMatch(OnlineMatch& result) {
             result.remoteChecksum = step.remoteChecksum;
             return endOnline(result, OnlineEnd::Desync, MatchOutcome::Quit, startMs);
         }
-        peerSendFrames(peer, nowMs(), true);
+        peerSendFrames(peer, elapsedMs(), true);
         // The last frame is confirmed here; the other side is given a moment
         // to confirm it too before the link goes.
-        if (over && (netSessionPeerHasAll(online.session) || peer.lost || nowMs() - overSinceMs > finishLimitMs))
+        if (over && (netSessionPeerHasAll(online.session) || peer.lost || elapsedMs() - overSinceMs > finishLimitMs))
             return endOnline(result, OnlineEnd::TimeUp, MatchOutcome::TimeUp, startMs);
 
         drawMatchFrame(netSessionWorld(online.session), matchScreen);
@@ -188,7 +188,7 @@ MatchOutcome runOnlineMatch(OnlineMatch& result) {
         matchPresent();
 
         OnlineEnd end = OnlineEnd::LeftHere;
-        if (!step.paused && online.pauseAskedMs != 0 && nowMs() - online.pauseAskedMs > pauseWaitMs) {
+        if (!step.paused && online.pauseAskedMs != 0 && elapsedMs() - online.pauseAskedMs > pauseWaitMs) {
             // The pause has not come: this side's menu alone. Going on
             // goes back to the wait (the pause still comes when the other
             // side reaches it); leaving is told as from a pause.

@@ -187,7 +187,7 @@ bool screenChanged() {
 }
 
 // Like the window, only the graphics display is shown.
-void present() {
+void presentHeadless() {
     if (!platformShared.graphics || !platformShared.screen || !platformShared.palette) return;
     std::memcpy(state.shownScreen, platformShared.screen, sizeof state.shownScreen);
     std::memcpy(state.shownPalette, platformShared.palette, sizeof state.shownPalette);
@@ -198,12 +198,12 @@ void present() {
 
 // Poll and wait steps compare the screen with the one shown, and show a
 // change, at most once per display refresh of 1/60 s, as the window does.
-void presentIfDue() {
+void presentHeadlessIfDue() {
     if (state.presented && ((state.nowUs - state.lastPresentUs) * 60 < 1000000 ||
                             (state.nowUs - state.lastCheckUs) * 60 < 1000000))
         return;
     state.lastCheckUs = state.nowUs;
-    if (screenChanged()) present();
+    if (screenChanged()) presentHeadless();
 }
 
 void writeShot(const std::string& path) {
@@ -367,13 +367,13 @@ void headlessLogEvent(std::string_view what) {
 
 void headlessPoll() {
     advanceTo(state.nowUs + 1000);
-    presentIfDue();
+    presentHeadlessIfDue();
 }
 
 void headlessWait(uint32_t ms) {
     for (uint32_t i = 0; i < ms; ++i) {
         advanceTo(state.nowUs + 1000);
-        presentIfDue();
+        presentHeadlessIfDue();
     }
 }
 
@@ -384,7 +384,7 @@ void headlessPaceFrame() {
         headlessPoll();
         return;
     }
-    present();
+    presentHeadless();
     uint64_t next = state.paceStartUs + (state.paceFrames + 1) * 1000000ull / static_cast<uint64_t>(fps);
     if (state.nowUs >= next) {
         // Late by more than a frame: the boundaries start afresh from now.
@@ -397,7 +397,7 @@ void headlessPaceFrame() {
 }
 
 void headlessPresentIfChanged() {
-    if (screenChanged()) present();
+    if (screenChanged()) presentHeadless();
 }
 
 uint32_t headlessTimeOfDayMs() { return static_cast<uint32_t>((state.clockBaseMs + state.nowUs / 1000) % dayMs); }

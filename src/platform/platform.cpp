@@ -34,10 +34,9 @@ namespace {
 // wait runs the quit handler, so a match being recorded is finished first.
 volatile std::sig_atomic_t stopSignal = 0;
 
-void onStopSignal(int) { stopSignal = 1; }
-
 void catchStopSignals() {
 #if !defined(__EMSCRIPTEN__)
+    auto onStopSignal = [](int) { stopSignal = 1; };
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);

@@ -181,7 +181,7 @@ std::string outsideParts(std::string_view name) {
 
 // --- Reading ---
 
-struct Reader {
+struct SettingsReader {
     std::vector<SettingsProblem>& problems;
     void problem(const toml::node& node, const std::string& reason) {
         const int line = static_cast<int>(node.source().begin.line);
@@ -238,7 +238,7 @@ bool readValue(const toml::node& node, const Setting& e, Settings& s) {
 
 // The settings of one part of the file (the whole file: part ""), and the
 // parts within it.
-void readPart(Reader& r, const toml::table& t, const std::string& part, Settings& s) {
+void readPart(SettingsReader& r, const toml::table& t, const std::string& part, Settings& s) {
     for (const auto& [key, node] : t) {
         const std::string name(key.str());
         const std::string path = part.empty() ? name : part + "." + name;
@@ -494,7 +494,7 @@ bool parseSettings(std::string_view text, Settings& out, std::vector<SettingsPro
     for (std::size_t attempt = 0; attempt <= lines.working.size(); ++attempt) {
         toml::parse_result result = toml::parse(lines.joined());
         if (result) {
-            Reader reader{found};
+            SettingsReader reader{found};
             readPart(reader, result.table(), "", out);
             break;
         }

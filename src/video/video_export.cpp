@@ -36,7 +36,7 @@ std::string programPath() {
     return ::access(beside.c_str(), X_OK) != 0 && ::access(installed.c_str(), X_OK) == 0 ? installed : beside;
 }
 
-bool fail(std::string& error, std::string reason) {
+bool failWith(std::string& error, std::string reason) {
     error = std::move(reason);
     return false;
 }
@@ -64,13 +64,13 @@ bool reap(VideoExport& v) {
 }
 
 bool send(VideoExport& v, const void* bytes, std::size_t n, std::string& error) {
-    if (!v.toProgram) return fail(error, "no video is being written");
+    if (!v.toProgram) return failWith(error, "no video is being written");
     if (std::fwrite(bytes, 1, n, v.toProgram) != n) {
         // The program stopped: its last line says why.
         std::fclose(v.toProgram);
         v.toProgram = nullptr;
         const std::string said = answer(v);
-        return fail(error, said.rfind("error: ", 0) == 0 ? said.substr(7) : "the export program stopped");
+        return failWith(error, said.rfind("error: ", 0) == 0 ? said.substr(7) : "the export program stopped");
     }
     return true;
 }
@@ -91,17 +91,17 @@ bool videoExportOpen(VideoExport& v, const std::string& path, int blocks, int fp
     v.fps = fps > 0 ? fps : 60;
     const std::string program = programPath();
     if (::access(program.c_str(), X_OK) != 0)
-        return fail(error, "this build cannot export videos: " + std::string(programName) +
+        return failWith(error, "this build cannot export videos: " + std::string(programName) +
                                " is not beside the game (it is built where FFmpeg's libraries are found, Debian "
                                "packages libavcodec-dev, libavformat-dev, libavutil-dev)");
     // A write to a program that has stopped is an error, not a signal.
     ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return fail(error, std::string("cannot start the export: ") + std::strerror(errno));
+    if (::pipe2(in, O_CLOEXEC) != 0) return failWith(error, std::string("cannot start the export: ") + std::strerror(errno));
     if (::pipe2(out, O_CLOEXEC) != 0) {
         ::close(in[0]);
         ::close(in[1]);
-        return fail(error, std::string("cannot start the export: ") + std::strerror(errno));
+        return failWith(error, std::string("cannot start the export: ") + std::strerror(errno));
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -120,7 +120,7 @@ bool videoExportOpen(VideoExport& v, const std::string& path, int blocks, int fp
         ::close(in[1]);
         ::close(out[0]);
         v.program = -1;
-        return fail(error, program + ": cannot start it: " + std::strerror(r));
+        return failWith(error, program + ": cannot start it: " + std::strerror(r));
     }
     v.toProgram = ::fdopen(in[1], "wb");
     v.fromProgram = ::fdopen(out[0], "rb");
@@ -130,7 +130,7 @@ bool videoExportOpen(VideoExport& v, const std::string& path, int blocks, int fp
     words >> word >> v.width >> v.height >> v.codec >> v.soundCodec;
     if (word != "ready" || v.width <= 0) {
         reap(v);
-        return fail(error, ready.rfind("error: ", 0) == 0 ? ready.substr(7) : path + ": the export program failed");
+        return failWith(error, ready.rfind("error: ", 0) == 0 ? ready.substr(7) : path + ": the export program failed");
     }
     if (v.soundCodec == "-") v.soundCodec.clear();
     return true;
@@ -171,7 +171,7 @@ bool videoExportFinish(VideoExport& v, std::string& error) {
     const std::string said = answer(v);
     const bool ended = reap(v);
     if (said == "done" && ended) return true;
-    return fail(error, said.rfind("error: ", 0) == 0 ? said.substr(7) : v.path + ": the export program failed");
+    return failWith(error, said.rfind("error: ", 0) == 0 ? said.substr(7) : v.path + ": the export program failed");
 }
 
 void videoExportAbandon(VideoExport& v) {

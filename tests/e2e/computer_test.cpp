@@ -18,19 +18,8 @@ namespace {
 
 using e2e::Script;
 using e2e::Shot;
-
-Script toMainMenu() {
-    Script s;
-    s.press(500, "ENTER").press(1000, "SPACE");
-    return s;
-}
-
-e2e::RunOptions withArgs(std::vector<std::string> args) {
-    e2e::RunOptions options;
-    options.extraArgs = std::move(args);
-    options.timeoutSeconds = 300;
-    return options;
-}
+using e2e::toMainMenu;
+using e2e::withArgs;
 
 // The score of player 1 and 2 in the corner of a match picture.
 std::pair<int, int> scores(const Shot& shot) {

@@ -687,4 +687,57 @@ inline void sweepEndWall(Script& s, uint64_t from, uint64_t until, const char* w
     s.up(until, wall);
 }
 
+// ---------------------------------------------------------------------------
+// Shared steps and readers
+
+// Virtual times of a start with single presses: Enter on the logo at 500
+// (also closes the first box, drawn while Enter is down), Space on the second
+// box at 1000, the main menu drawn at 1500 and reading keys from 1600.
+constexpr uint64_t logoPressAt = 500;
+constexpr uint64_t secondBoxPressAt = 1000;
+constexpr uint64_t menuReadyAt = 1700;
+
+// From the logo to the main menu with single presses.
+inline Script toMainMenu() {
+    Script s;
+    s.press(logoPressAt, "ENTER").press(secondBoxPressAt, "SPACE");
+    return s;
+}
+
+// A run with these arguments, given the time of a whole match.
+inline RunOptions withArgs(std::vector<std::string> args) {
+    RunOptions options;
+    options.extraArgs = std::move(args);
+    options.timeoutSeconds = 300;
+    return options;
+}
+
+// Every palette component of a is at most that of b, and some are lower.
+inline bool darkerPalette(const Shot& a, const Shot& b) {
+    bool lower = false;
+    for (int i = 0; i < 768; ++i) {
+        if (a.rgb[i] > b.rgb[i]) return false;
+        lower = lower || a.rgb[i] < b.rgb[i];
+    }
+    return lower;
+}
+
+// The replay files (.bkr) in a folder, sorted by name.
+inline std::vector<std::string> replayFiles(const std::string& dir) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".bkr") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The lines of a text file.
+inline std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(readTextFile(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 }  // namespace e2e

@@ -86,7 +86,9 @@ void expectAllEnglishAndInPlace(const std::string& log, const std::set<std::stri
                 if (d.x >= p.x1 && d.x <= p.x2 && d.y >= p.y1 && d.y <= p.y2 &&
                     (!inside || (p.x2 - p.x1) * (p.y2 - p.y1) < (inside->x2 - inside->x1) * (inside->y2 - inside->y1)))
                     inside = &p;
-            if (inside) EXPECT_LE(d.x + d.width - 1, inside->x2 + 1) << from << ": past its panel's edge " << inside->x2;
+            if (inside) {
+                EXPECT_LE(d.x + d.width - 1, inside->x2 + 1) << from << ": past its panel's edge " << inside->x2;
+            }
         }
         screenTexts.clear();
         panels.clear();
@@ -227,7 +229,9 @@ TEST(English, TheLanguageRowSwitchesAtOnceAndIsKept) {
     Walk w = Walk::toMainMenu();
     w.shot("finnish.png").tap("F1", 1500).choose(7, 800).shot("extras.png").choose(9).shot("menu.png");
     w.s.quit(w.t + 300);
-    e2e::GameRun run = e2e::runScript(w.s, {.extraArgs = {"--config", "settings.toml"}});
+    e2e::RunOptions options;
+    options.extraArgs = {"--config", "settings.toml"};
+    e2e::GameRun run = e2e::runScript(w.s, options);
     ASSERT_TRUE(run.exitedNormally) << run.describe();
     e2e::Shot finnish = run.shot("finnish.png"), menu = run.shot("menu.png"), extras = run.shot("extras.png");
     ASSERT_TRUE(finnish.ok && menu.ok && extras.ok);

@@ -15,6 +15,7 @@ namespace {
 using e2e::Rect;
 using e2e::Script;
 using e2e::Shot;
+using e2e::darkerPalette;
 
 // Virtual times of the way into a match with single presses: the logo and
 // the two greeting boxes, "ALOITA PELI", Enter at rest for each player in
@@ -60,16 +61,6 @@ struct Scores {
 // The two scores beside the paddle pictures.
 Scores readScores(const Shot& shot) {
     return {e2e::readNumberAt(shot, 36, 180, 15), e2e::readNumberAt(shot, 36, 190, 15)};
-}
-
-// Every component of a is at most that of b, and some are lower.
-bool darkerPalette(const Shot& a, const Shot& b) {
-    bool lower = false;
-    for (int i = 0; i < 768; ++i) {
-        if (a.rgb[i] > b.rgb[i]) return false;
-        lower = lower || a.rgb[i] < b.rgb[i];
-    }
-    return lower;
 }
 
 // The way in: a fade after the menu, the shop for player 1 and for player 2,

@@ -19,6 +19,8 @@
 namespace {
 
 using e2e::Script;
+using e2e::replayFiles;
+using e2e::withArgs;
 
 const std::string fixtureDir = MATCH_FIXTURE_DIR;
 
@@ -42,21 +44,6 @@ const Session sessions[] = {
 const int viewShots[] = {75000, 230000, 320000};
 
 std::string replayPath(const Session& s, int k) { return fixtureDir + "/" + s.name + "-" + std::to_string(k); }
-
-e2e::RunOptions withArgs(std::vector<std::string> args) {
-    e2e::RunOptions options;
-    options.extraArgs = std::move(args);
-    options.timeoutSeconds = 300;
-    return options;
-}
-
-std::vector<std::string> replayFiles(const std::string& dir) {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.path().extension() == ".bkr") files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 TEST(RecordedMatches, PlayBackFrameForFrameAsRecorded) {
     for (const Session& s : sessions)

@@ -21,6 +21,11 @@ namespace {
 
 using e2e::Script;
 using e2e::Shot;
+using e2e::menuReadyAt;
+using e2e::readLines;
+using e2e::replayFiles;
+using e2e::toMainMenu;
+using e2e::withArgs;
 
 // From "ALOITA PELI" at t: Enter at rest for player 1, player 2 and the arena
 // (with the given number of steps right first); returns when the match runs.
@@ -35,12 +40,6 @@ uint64_t intoMatch(Script& s, uint64_t t, int paddleSteps = 0, int arenaSteps = 
     return t + 9000;
 }
 
-Script toMainMenu() {
-    Script s;
-    s.press(500, "ENTER").press(1000, "SPACE");
-    return s;
-}
-constexpr uint64_t menuReadyAt = 1700;
 
 // Both players steer at random (a fixed sequence) from `from` to `until`:
 // every 150 ms each picks a direction on both axes and whether to hold its
@@ -99,32 +98,9 @@ void removeUnlessKept(const std::string& dir) {
     std::filesystem::remove_all(dir, ec);
 }
 
-std::vector<std::string> replayFiles(const std::string& dir) {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.path().extension() == ".bkr") files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::vector<std::string> readLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::istringstream in(e2e::readTextFile(path));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 bool readReplay(const std::string& path, Replay& replay) {
     std::string error;
     return readReplayFile(path, replay, error);
-}
-
-e2e::RunOptions withArgs(std::vector<std::string> args) {
-    e2e::RunOptions options;
-    options.extraArgs = std::move(args);
-    options.timeoutSeconds = 300;
-    return options;
 }
 
 // A headless replay of file without a script, its frame log in the run's folder.

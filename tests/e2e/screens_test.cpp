@@ -17,16 +17,8 @@ namespace {
 using e2e::Rect;
 using e2e::Script;
 using e2e::Shot;
-
-// Start-up with single presses: Enter on the logo, Space on the second
-// greeting box; the main menu reads keys from menuReadyAt on.
-constexpr uint64_t menuReadyAt = 1700;
-
-Script toMainMenu() {
-    Script s;
-    s.press(500, "ENTER").press(1000, "SPACE");
-    return s;
-}
+using e2e::menuReadyAt;
+using e2e::toMainMenu;
 
 // A press short enough to count once on every screen here.
 Script& tap(Script& s, uint64_t ms, std::string_view key) { return s.press(ms, key, 50); }

@@ -18,7 +18,7 @@ namespace {
 using e2e::Script;
 using e2e::Shot;
 
-e2e::RunOptions withArgs(std::vector<std::string> args) {
+e2e::RunOptions argsOnly(std::vector<std::string> args) {
     e2e::RunOptions options;
     options.extraArgs = std::move(args);
     return options;
@@ -50,13 +50,13 @@ TEST(KeptSettings, AnOptionChangedInOneRunIsThereInTheNext) {
     Script change = toOptions();
     change.press(optionsShownAt + 100, "ENTER");  // "MAALIPOTKU" off
     change.quit(optionsShownAt + 1500);
-    e2e::GameRun first = e2e::runScript(change, withArgs({"--config", file}));
+    e2e::GameRun first = e2e::runScript(change, argsOnly({"--config", file}));
     ASSERT_EQ(first.exitCode, 0) << first.describe();
     EXPECT_NE(e2e::readTextFile(file).find("goal_kick = false"), std::string::npos) << e2e::readTextFile(file);
 
     Script look = toOptions();
     look.shot(optionsShownAt, "options.png").quit(optionsShownAt + 100);
-    e2e::GameRun second = e2e::runScript(look, withArgs({"--config", file}));
+    e2e::GameRun second = e2e::runScript(look, argsOnly({"--config", file}));
     ASSERT_EQ(second.exitCode, 0) << second.describe();
     EXPECT_TRUE(goalKickShownOff(second.shot("options.png")));
 }
@@ -76,13 +76,13 @@ TEST(KeptSettings, TheVolumeChosenOnTheExtrasScreenIsThereInTheNextRun) {
     Script change = toVolume();
     change.press(4200, "ENTER").press(4900, "ENTER");  // 4/4 to "POIS", then 1/4
     change.quit(5600);
-    e2e::GameRun first = e2e::runScript(change, withArgs({"--config", file}));
+    e2e::GameRun first = e2e::runScript(change, argsOnly({"--config", file}));
     ASSERT_EQ(first.exitCode, 0) << first.describe();
     EXPECT_NE(e2e::readTextFile(file).find("\nvolume = 1\n"), std::string::npos) << e2e::readTextFile(file);
 
     Script look = toVolume();
     look.shot(4300, "volume.png").quit(4400);
-    e2e::GameRun second = e2e::runScript(look, withArgs({"--config", file}));
+    e2e::GameRun second = e2e::runScript(look, argsOnly({"--config", file}));
     ASSERT_EQ(second.exitCode, 0) << second.describe();
     const e2e::Shot shot = second.shot("volume.png");
     EXPECT_TRUE(e2e::textAt(shot, 245 - (e2e::measuredWidth("1/4") + 1) / 2, 122, "1/4", 47) ||
@@ -116,7 +116,7 @@ TEST(KeptSettings, AFileThatIsNoSettingsFileIsToldInABox) {
     ASSERT_TRUE(e2e::writeTextFile(file, std::string("[options]\n\0\x01", 12)));
     Script s = throughTheBox("box.png");
     s.shot(2400, "menu.png").quit(2500);
-    e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file}));
+    e2e::GameRun run = e2e::runScript(s, argsOnly({"--config", file}));
     ASSERT_EQ(run.exitCode, 0) << run.describe();
     EXPECT_EQ(run.err, "brummelikasto: " + file + ": not a settings file (not text); the defaults are used\n");
     EXPECT_TRUE(boxShows(run.shot("box.png"), {"ASETUSTIEDOSTOA EI VOITU LUKEA,"_cp437,
@@ -133,7 +133,7 @@ TEST(KeptSettings, ManySkippedLinesAreListedAsFarAsTheBoxIsWide) {
     ASSERT_TRUE(e2e::writeTextFile(file, text));
     Script s = throughTheBox("box.png");
     s.quit(2000);
-    e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file}));
+    e2e::GameRun run = e2e::runScript(s, argsOnly({"--config", file}));
     ASSERT_EQ(run.exitCode, 0) << run.describe();
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 40);
     EXPECT_TRUE(boxShows(run.shot("box.png"), {"ASETUSTIEDOSTOA EI VOITU LUKEA KOKONAAN:"_cp437,
@@ -153,7 +153,7 @@ TEST(KeptSettings, ABadLineIsToldAndTheRestLoadsAndTheFileStaysUntilAChange) {
     Script look = throughTheBox("box.png");
     look.press(2500, "DOWN").press(2700, "ENTER");   // ASETUKSET
     look.shot(optionsShownAt + 800, "options.png").quit(optionsShownAt + 900);
-    e2e::GameRun run = e2e::runScript(look, withArgs({"--config", file}));
+    e2e::GameRun run = e2e::runScript(look, argsOnly({"--config", file}));
     ASSERT_EQ(run.exitCode, 0) << run.describe();
     EXPECT_EQ(run.err, "brummelikasto: " + file + ": line 2: goal_kick must be true or false\n"
                        "brummelikasto: " + file + ": lines 4 to 5: a broken header \"[window\": the settings under it are skipped\n")
@@ -176,7 +176,7 @@ TEST(KeptSettings, TheCommandLineWinsForItsRunAndIsNotWritten) {
     Script change = toOptions();
     change.press(optionsShownAt + 100, "ENTER");
     change.quit(optionsShownAt + 1500);
-    e2e::GameRun run = e2e::runScript(change, withArgs({"--config", file, "--player2", "kone:vaikea", "--fps", "60"}));
+    e2e::GameRun run = e2e::runScript(change, argsOnly({"--config", file, "--player2", "kone:vaikea", "--fps", "60"}));
     ASSERT_EQ(run.exitCode, 0) << run.describe();
     const std::string written = e2e::readTextFile(file);
     EXPECT_NE(written.find("player2 = \"ihminen\""), std::string::npos) << written;
@@ -216,7 +216,7 @@ TEST(KeptSettings, KeysChosenInTheFilePlayTheMatch) {
     s.down(13200, "SPACE").up(13400, "SPACE");
     s.press(14000, "F1").press(14600, "DOWN").press(15000, "ENTER");  // the chosen pause key, then "POIS PELISTÄ"
     s.quit(17000);
-    e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file, "--record", records}));
+    e2e::GameRun run = e2e::runScript(s, argsOnly({"--config", file, "--record", records}));
     ASSERT_EQ(run.exitCode, 0) << run.describe();
     std::string path;
     for (const auto& entry : std::filesystem::directory_iterator(records)) path = entry.path().string();
@@ -254,7 +254,7 @@ TEST(KeptSettings, KeysAreChosenOnTheKeysScreen) {
     s.press(10500, "ENTER").press(11200, "M").shot(11400, "mute.png");                   // M mutes the sound
     s.down(9800, "A").down(9850, "D").shot(10000, "held.png").up(10100, "A").up(10100, "D");
     s.quit(12800);
-    e2e::GameRun run = e2e::runScript(s, withArgs({"--config", file}));
+    e2e::GameRun run = e2e::runScript(s, argsOnly({"--config", file}));
     ASSERT_EQ(run.exitCode, 0) << run.describe();
     const std::string value("PAINA NÄPPÄINTÄ"_cp437);
     auto valueAt = [](const Shot& shot, int row, const std::string& text, uint8_t colour) {

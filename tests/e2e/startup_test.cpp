@@ -15,21 +15,15 @@ namespace {
 using e2e::Rect;
 using e2e::Script;
 using e2e::Shot;
+using e2e::darkerPalette;
+using e2e::logoPressAt;
+using e2e::menuReadyAt;
+using e2e::secondBoxPressAt;
+using e2e::toMainMenu;
 
-// Virtual times of a start with single presses: Enter on the logo at 500
-// (also closes the first box, drawn while Enter is down), Space on the second
-// box at 1000, the main menu drawn at 1500 and reading keys from 1600.
-constexpr uint64_t logoPressAt = 500;
-constexpr uint64_t secondBoxPressAt = 1000;
-constexpr uint64_t menuReadyAt = 1700;
 // A menu step: a press of 80 ms, the next one 200 ms later.
 constexpr uint64_t menuStep = 200;
 
-Script toMainMenu() {
-    Script s;
-    s.press(logoPressAt, "ENTER").press(secondBoxPressAt, "SPACE");
-    return s;
-}
 
 // Moves the main menu's bar from item 1 to item n and presses Enter; returns
 // the time of the Enter press.
@@ -49,16 +43,6 @@ bool onlyColours(const Shot& shot, Rect r, std::initializer_list<uint8_t> colour
         ok = ok && allowed;
     });
     return ok;
-}
-
-// Every palette component of a is at most that of b, and some are lower.
-bool darkerPalette(const Shot& a, const Shot& b) {
-    bool lower = false;
-    for (int i = 0; i < 768; ++i) {
-        if (a.rgb[i] > b.rgb[i]) return false;
-        lower = lower || a.rgb[i] < b.rgb[i];
-    }
-    return lower;
 }
 
 bool samePixels(const Shot& a, const Shot& b) { return a.pixels == b.pixels; }

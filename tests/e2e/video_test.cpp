@@ -28,6 +28,7 @@
 namespace {
 
 using e2e::Script;
+using e2e::readLines;
 
 #ifndef FFPROBE_PROGRAM
 #define FFPROBE_PROGRAM ""
@@ -41,14 +42,7 @@ using e2e::Script;
 bool exportBuilt() { return std::string(EXPORT_PROGRAM) != "" && std::filesystem::exists(EXPORT_PROGRAM); }
 
 constexpr int videoWidth = 1600, videoHeight = 1200;  // blocks of 5 x 6
-constexpr int rate = 48000;
-
-std::vector<std::string> readLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::istringstream in(e2e::readTextFile(path));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+constexpr int soundRate = 48000;
 
 // The output of a command run through the shell (the paths are the tests' own).
 std::string commandOutput(const std::string& command) {
@@ -133,9 +127,9 @@ std::vector<int16_t> decodedSound(const std::string& video, const std::string& d
 // first two seconds of sound match the mix best, within a quarter second of
 // guess, and how well (the normalized cross-correlation).
 std::pair<long, double> bestLag(const std::vector<int16_t>& video, const std::vector<int16_t>& mix, long guess) {
-    const std::size_t span = std::min<std::size_t>(video.size(), 2 * rate);
+    const std::size_t span = std::min<std::size_t>(video.size(), 2 * soundRate);
     std::pair<long, double> best{0, -2};
-    for (long lag = std::max(0L, guess - rate / 4); lag <= guess + rate / 4; ++lag) {
+    for (long lag = std::max(0L, guess - soundRate / 4); lag <= guess + soundRate / 4; ++lag) {
         if (std::size_t(lag) + span > mix.size()) break;
         double vm = 0, vv = 0, mm = 0;
         for (std::size_t i = 0; i < span; ++i) {
@@ -159,7 +153,7 @@ long eventSample(const std::string& log, const std::string& kind) {
         uint64_t us = 0;
         std::string frame, what;
         words >> us >> frame >> what;
-        if (what == kind) return static_cast<long>(us * rate / 1000000);
+        if (what == kind) return static_cast<long>(us * soundRate / 1000000);
     }
     return -1;
 }
@@ -205,12 +199,12 @@ void expectTheMixesSound(const std::vector<int16_t>& sound, const e2e::GameRun& 
     const std::vector<int16_t> mix = samplesOf(e2e::readTextFile(playback.path("sound.wav")), 44);
     const long first = eventSample(e2e::readTextFile(playback.path("events.txt")), "kickoff");
     ASSERT_GE(first, 0);
-    ASSERT_GT(sound.size(), std::size_t(rate));
+    ASSERT_GT(sound.size(), std::size_t(soundRate));
     const auto [lag, likeness] = bestLag(sound, mix, first);
     EXPECT_GT(likeness, 0.9) << "the decoded sound is the mix";
-    EXPECT_LE(std::labs(lag - first), rate / 60) << "in step with the picture within a frame: lag " << lag
+    EXPECT_LE(std::labs(lag - first), soundRate / 60) << "in step with the picture within a frame: lag " << lag
                                                 << ", first frame at " << first;
-    EXPECT_NEAR(double(sound.size()), double(mix.size() - std::size_t(first)), rate / 20.0) << "to the mix's end";
+    EXPECT_NEAR(double(sound.size()), double(mix.size() - std::size_t(first)), soundRate / 20.0) << "to the mix's end";
 }
 
 TEST(Video, ARecordedMatchBecomesAVideoOfItsFramesAndSound) {
@@ -331,15 +325,15 @@ TEST(Video, AMatchToTheFinalWhistleAsWebM) {
     EXPECT_EQ(streams["video"]["nb_read_frames"], std::to_string(frames.size()));
     EXPECT_EQ(streams["audio"]["codec_name"], "opus");
     // The file lasts to the end of the final whistle (1.2 s after its frame).
-    const double whistleEnds = double(end - first) / rate + 1.2;
+    const double whistleEnds = double(end - first) / soundRate + 1.2;
     EXPECT_GT(std::atof(streams["format"]["duration"].c_str()), whistleEnds - 0.05) << streams["format"]["duration"];
     const std::vector<int16_t> sound = decodedSound(video, dir);
     expectTheMixesSound(sound, whole);
     // The whistle's last long blast is there, at its place.
-    const std::size_t blast = std::size_t(end - first) + std::size_t(rate) * 11 / 10;
-    ASSERT_GT(sound.size(), blast + rate / 20);
+    const std::size_t blast = std::size_t(end - first) + std::size_t(soundRate) * 11 / 10;
+    ASSERT_GT(sound.size(), blast + soundRate / 20);
     int loudest = 0;
-    for (std::size_t i = blast; i < blast + rate / 20; ++i) loudest = std::max(loudest, std::abs(int{sound[i]}));
+    for (std::size_t i = blast; i < blast + soundRate / 20; ++i) loudest = std::max(loudest, std::abs(int{sound[i]}));
     EXPECT_GT(loudest, 1000) << "the final whistle's last blast";
 
     if (!std::getenv("BRUMMELIKASTO_E2E_KEEP")) std::filesystem::remove_all(dir);

@@ -41,7 +41,7 @@ Box touched(uint8_t background) {
     return box;
 }
 
-uint8_t work(int x, int y) { return workPage[y * pageWidth + x]; }
+uint8_t workAt(int x, int y) { return workPage[y * pageWidth + x]; }
 
 // Runs the arena selection over a key script; returns the virtual time at
 // which it ended. eachPass runs on every frame shown.
@@ -103,7 +103,7 @@ TEST(SpinningPreview, MapsSamplesAtRestUnturnedAndAQuarterTurn) {
         std::memset(workPage, 0, pageSize);
         drawSpinningPreview([&](int i, int j) { return uint8_t(i == c.i && j == c.j ? 99 : 1); }, 70, 90, 180, 100, 14,
                             c.angle);
-        EXPECT_EQ(work(c.x, c.y), 99) << "angle " << c.angle << " sample (" << c.i << ", " << c.j << ")";
+        EXPECT_EQ(workAt(c.x, c.y), 99) << "angle " << c.angle << " sample (" << c.i << ", " << c.j << ")";
         int marked = 0;
         for (std::size_t k = 0; k < pageSize; ++k) marked += workPage[k] == 99;
         EXPECT_EQ(marked, 1) << "angle " << c.angle;
@@ -118,7 +118,7 @@ TEST(SpinningPreview, TheLastSampleOnAPixelStays) {
     drawSpinningPreview([](int i, int j) { return uint8_t(1 + i + 10 * j); }, 3, 3, 50, 50, 30, 0);
     // u, v = -1, 0, 1 map to -0.33 -> 0, 0, 0.33 -> 0: all nine samples land on
     // (50, 50) and the last one, (2, 2), stays.
-    EXPECT_EQ(work(50, 50), 1 + 2 + 20);
+    EXPECT_EQ(workAt(50, 50), 1 + 2 + 20);
     EXPECT_EQ(touched(0).left, 50);
     EXPECT_EQ(touched(0).right, 50);
 }
@@ -153,7 +153,7 @@ TEST(SpinningPreview, PlotsEverySampleWhateverItsColour) {
     drawSpinningPreview([](int, int) { return uint8_t(255); }, 70, 90, 180, 100, 14, 0);
     // Unturned at zoom 14 the grid fills columns 155 to 204 and rows 68 to 131.
     for (int y = 68; y <= 131; ++y)
-        for (int x = 155; x <= 204; ++x) ASSERT_EQ(work(x, y), 255) << x << ", " << y;
+        for (int x = 155; x <= 204; ++x) ASSERT_EQ(workAt(x, y), 255) << x << ", " << y;
     Box box = touched(7);
     EXPECT_EQ(box.left, 155);
     EXPECT_EQ(box.right, 204);

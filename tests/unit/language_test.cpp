@@ -27,7 +27,9 @@ TEST(Translations, EachFitsItsRoomInTheGamesFont) {
         SCOPED_TRACE(cp437::toUtf8(t.finnish) + " -> " + shown);
         EXPECT_EQ(stars(t.finnish), stars(t.translation)) << "what the text is made with must be kept";
         for (char c : t.translation)
-            if (c != '*') EXPECT_NE(glyphFor(static_cast<uint8_t>(c)).glyph, -2) << "the font has no '" << c << "'";
+            if (c != '*') {
+                EXPECT_NE(glyphFor(static_cast<uint8_t>(c)).glyph, -2) << "the font has no '" << c << "'";
+            }
         // Measured in Finnish, each text as itself.
         LanguageGuard guard;
         language = Language::Finnish;

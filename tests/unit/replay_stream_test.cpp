@@ -20,11 +20,6 @@ namespace {
 
 const std::string matchesDir = std::string(TEST_FIXTURE_DIR) + "/matches";
 
-std::vector<uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 Replay fixtureMatch(const std::string& name) {
     Replay r;
     std::string error;

@@ -17,8 +17,8 @@
 
 namespace {
 
-struct QuitCalled {};
-void throwOnQuit() { throw QuitCalled{}; }
+struct WindowQuitCalled {};
+void throwOnWindowQuit() { throw WindowQuitCalled{}; }
 
 // SDL scancodes (USB HID usage numbers).
 constexpr int scA = 4, scD = 7, scW = 26, scReturn = 40, scKpEnter = 88, scUp = 82, scKp8 = 96, scF11 = 68,
@@ -175,9 +175,9 @@ TEST_F(SdlBackend, AltReachesTheGameWhenItBeginsNoAltEnter) {
 }
 
 TEST_F(SdlBackend, ClosingTheWindowRunsTheQuitHandler) {
-    platformSetQuitHandler(throwOnQuit);
+    platformSetQuitHandler(throwOnWindowQuit);
     sdlInjectQuit();
-    EXPECT_THROW(platformPoll(), QuitCalled);
+    EXPECT_THROW(platformPoll(), WindowQuitCalled);
 }
 
 TEST_F(SdlBackend, ChangesAreShownFromPollsAndWaits) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int scUp = 82, scF12 = 69;
+constexpr int scF12 = 69;
 
 class SdlExtras : public ::testing::Test {
 protected:
