@@ -38,7 +38,7 @@ fi
 site=
 if [ -n "${WEB_SITE:-}" ]; then
     site=$(realpath "$WEB_SITE")
-    for file in index.html brummelikasto.js brummelikasto.wasm brummelikasto.data; do
+    for file in index.html brummelikasto.js brummelikasto.wasm.gz brummelikasto.data; do
         [ -f "$site/$file" ] || { echo "error: $WEB_SITE has no $file: build the page with web/build.sh" >&2; exit 1; }
     done
 fi

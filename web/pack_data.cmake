@@ -19,5 +19,11 @@ if(NOT kept)
 endif()
 list(SORT kept)
 file(REMOVE ${PACKAGE})
-file(ARCHIVE_CREATE OUTPUT ${PACKAGE} PATHS ${kept} FORMAT gnutar COMPRESSION GZip COMPRESSION_LEVEL 9
-     MTIME "1970-01-01 00:00:00 UTC")
+file(ARCHIVE_CREATE OUTPUT ${PACKAGE}.tar PATHS ${kept} FORMAT gnutar MTIME "1970-01-01 00:00:00 UTC")
+# gzip -n: no name and no date in the header either, so that the same files
+# always pack to the same bytes.
+execute_process(COMMAND gzip -9 -n -c ${PACKAGE}.tar OUTPUT_FILE ${PACKAGE} RESULT_VARIABLE packed)
+file(REMOVE ${PACKAGE}.tar)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "gzip could not pack ${PACKAGE}")
+endif()

@@ -24,9 +24,13 @@ file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
 file(COPY ${copied} DESTINATION ${SITE})
 # The program goes packed with gzip, in less than half its size; the page
-# unpacks it (index.html). Run in BUILD, so that it is packed by its name.
-file(ARCHIVE_CREATE OUTPUT ${SITE}/brummelikasto.wasm.gz PATHS brummelikasto.wasm FORMAT raw
-     COMPRESSION GZip COMPRESSION_LEVEL 9)
+# unpacks it (index.html). gzip -n: no name and no date in the header, so
+# that the same program always packs to the same bytes.
+execute_process(COMMAND gzip -9 -n -c ${BUILD}/brummelikasto.wasm OUTPUT_FILE ${SITE}/brummelikasto.wasm.gz
+                RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "gzip could not pack the program")
+endif()
 file(READ ${WEB}/index.html page)
 string(REPLACE "@VERSION@" ${version} page "${page}")
 file(READ ${ICONS}/logo.uri logo)
