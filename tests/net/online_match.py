@@ -78,14 +78,19 @@ def script_text(lines, quit_at, shots=None):
     return "\n".join(out) + "\n"
 
 
+def past_the_greeting(*scripts):
+    """Past the logo and the two greeting boxes."""
+    for s in scripts:
+        tap(s, 400, "SPACE")
+        tap(s, 1200, "ENTER")
+        tap(s, 2000, "ENTER")
+
+
 def scripts(seed, kill_guest, shots=None, slack=0, change_after=False):
     """The host's and the guest's key scripts (milliseconds of real time)."""
     rng = random.Random(seed)
     host, guest = [], []
-    for s in (host, guest):
-        tap(s, 400, "SPACE")   # past the logo
-        tap(s, 1200, "ENTER")  # and the two greeting boxes
-        tap(s, 2000, "ENTER")
+    past_the_greeting(host, guest)
     # The shop: the host takes paddle 2, the guest paddle 3.
     tap(host, 4200 + slack, "RIGHT")
     tap(guest, 4200 + slack, "D")
@@ -122,10 +127,7 @@ def scripts(seed, kill_guest, shots=None, slack=0, change_after=False):
 
 def greeting_and_shop(host, guest):
     """Both past the greeting; in the shop the host takes paddle 2, the guest paddle 1."""
-    for s in (host, guest):
-        tap(s, 400, "SPACE")
-        tap(s, 1200, "ENTER")
-        tap(s, 2000, "ENTER")
+    past_the_greeting(host, guest)
     tap(host, 4200, "RIGHT")
     tap(host, 5800, "ENTER")
     tap(guest, 5900, "ENTER")
@@ -165,10 +167,7 @@ def left_shop_scripts():
     (TAKAISIN PELIIN: the Enter that closes the menu takes no paddle), then
     opens it again and leaves; the host, having chosen, is told."""
     host, guest = [], []
-    for s in (host, guest):
-        tap(s, 400, "SPACE")
-        tap(s, 1200, "ENTER")
-        tap(s, 2000, "ENTER")
+    past_the_greeting(host, guest)
     tap(host, 4200, "RIGHT")
     tap(host, 5000, "ENTER")
     tap(guest, 4200, "ESC")
@@ -185,9 +184,7 @@ def mismatch_scripts():
     scripts = []
     for _ in range(2):
         s = []
-        tap(s, 400, "SPACE")
-        tap(s, 1200, "ENTER")
-        tap(s, 2000, "ENTER")
+        past_the_greeting(s)
         tap(s, 9000, "ENTER")
         scripts.append(script_text(s, 11000))
     return scripts

@@ -169,50 +169,32 @@ async function walk(page, origin) {
   await choose(4, 1200);
   await tap('Enter', 900);
   await tap('Enter', 900);
-  // A screen that came, and a moment for it to fade in before the keys.
-  const shown = async (what, part, from) => {
+  // Does `action`, then waits for the screen it leads to (a line with
+  // `part` logged since) and a moment for it to fade in before the keys.
+  const leadsTo = async (action, what, part) => {
+    const from = await mark();
+    await action();
     const line = await until(what, part, from);
     await page.waitForTimeout(800);
     return line;
   };
   // The main menu's panel (its texts are logged once, when first drawn).
-  const backToMainMenu = (what, from) => shown(what, 'panel 100 70 250 121', from);
-  let from = await mark();
-  await choose(5, 0);
-  await backToMainMenu('the main menu after the options', from);
-  from = await mark();
-  await choose(3, 0);
-  const rules = await shown('the rules picture', 'picture ohjeet', from);
-  from = await mark();
-  await tap('Enter', 0);
-  await backToMainMenu('the main menu after the rules', from);
-  from = await mark();
-  await choose(4, 0);
-  const credits = await shown('the credits picture', 'picture credits', from);
-  from = await mark();
-  await tap('Enter', 0);
-  await backToMainMenu('the main menu after the credits', from);
+  const mainMenu = 'panel 100 70 250 121';
+  const enter = () => tap('Enter', 0);
+  await leadsTo(() => choose(5, 0), 'the main menu after the options', mainMenu);
+  const rules = await leadsTo(() => choose(3, 0), 'the rules picture', 'picture ohjeet');
+  await leadsTo(enter, 'the main menu after the rules', mainMenu);
+  const credits = await leadsTo(() => choose(4, 0), 'the credits picture', 'picture credits');
+  await leadsTo(enter, 'the main menu after the credits', mainMenu);
   if (!rules?.endsWith('ohjeet-en.pcx') || !credits?.endsWith('credits-en.pcx')) fail(`the pictures: ${rules}, ${credits}`);
   check('the rules and credits pictures are their English ones');
   // A match: both shops, the arena, the pause menu, and leaving.
-  from = await mark();
-  await choose(1, 0);
-  await shown("player 1's shop", 'PADDLE 1/16', from);
-  from = await mark();
-  await tap('Enter', 0);
-  await shown("player 2's shop", 'PLAYER2', from);
-  from = await mark();
-  await tap('Enter', 0);
-  await shown('the arena', 'ARENA 1/4', from);
-  from = await mark();
-  await tap('Enter', 0);
-  await shown('the match', 'kickoff', from);
-  from = await mark();
-  await tap('Escape', 0);
-  await shown('the pause menu', 'BACK TO THE GAME', from);
-  from = await mark();
-  await choose(2, 0);
-  await shown('the main menu after the match', 'panel 100 70 250 121', from);
+  await leadsTo(() => choose(1, 0), "player 1's shop", 'PADDLE 1/16');
+  await leadsTo(enter, "player 2's shop", 'PLAYER2');
+  await leadsTo(enter, 'the arena', 'ARENA 1/4');
+  await leadsTo(enter, 'the match', 'kickoff');
+  await leadsTo(() => tap('Escape', 0), 'the pause menu', 'BACK TO THE GAME');
+  await leadsTo(() => choose(2, 0), 'the main menu after the match', mainMenu);
 
   const lines = await events();
   for (const text of ['MORE', 'KEYS: PLAYER 1', 'PRESS A KEY', 'HOST A GAME', 'ROOM CODE:', 'SHADOWS', 'SPRITES...',
