@@ -3,12 +3,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
+. scripts/configure.sh
 # Only what the game needs: the tests and benchmarks are left out of the
 # build when their libraries are missing.
-ensure_packages cmake g++ make pkg-config libenet-dev libsdl2-dev libtomlplusplus-dev zlib1g-dev
+ensure_packages cmake ninja-build g++ make pkg-config libenet-dev libsdl2-dev libtomlplusplus-dev zlib1g-dev
 # A quiet build: its output shows only when it fails.
 log=$(mktemp "${TMPDIR:-/tmp}/brummelikasto-build-XXXXXX")
-if ! { cmake --preset default && cmake --build --preset default --target brummelikasto -j "$(nproc)"; } >"$log" 2>&1; then
+if ! { configure_preset default && cmake --build --preset default --target brummelikasto -j "$(nproc)"; } >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     echo "play.sh: the build failed (above)" >&2

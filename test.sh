@@ -20,7 +20,8 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
-ensure_packages cmake g++ make pkg-config libenet-dev nftables vde-switch vde-wirefilter libsdl2-dev libtomlplusplus-dev zlib1g-dev libgtest-dev libbenchmark-dev \
+. scripts/configure.sh
+ensure_packages cmake ninja-build g++ make pkg-config libenet-dev nftables vde-switch vde-wirefilter libsdl2-dev libtomlplusplus-dev zlib1g-dev libgtest-dev libbenchmark-dev \
     xvfb xauth xdotool openbox x11-utils imagemagick clang libclang-rt-14-dev emscripten chromium nodejs \
     libavcodec-dev libavformat-dev libavutil-dev ffmpeg python3-websockets iproute2 \
     dpkg-dev debhelper lintian desktop-file-utils appstream systemd coturn strace openssl
@@ -119,7 +120,7 @@ configure() {
             fuzz) flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG") ;;
         esac
     fi
-    cmake --preset "$preset" "${flags[@]}"
+    configure_preset "$preset" "${flags[@]}"
 }
 
 # configure_and_build PRESET PRIORITY [cmake --build options]
