@@ -113,9 +113,13 @@ inline bool writeTextFile(const std::string& path, std::string_view text) {
     return static_cast<bool>(out);
 }
 
+// The whole file, or "" when it cannot be read; in one read, which the
+// tests' unoptimised builds need for files of megabytes.
 inline std::string readTextFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream whole;
+    if (in) whole << in.rdbuf();
+    return std::move(whole).str();
 }
 
 inline std::string lowerCase(std::string s) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -123,23 +124,69 @@ std::vector<int16_t> decodedSound(const std::string& video, const std::string& d
     return samplesOf(e2e::readTextFile(raw), 0);
 }
 
+// In place, the discrete Fourier transform of a (its size a power of two);
+// inverse: the transform back, without the division by the size.
+void fourier(std::vector<std::complex<double>>& a, bool inverse) {
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    const double pi = std::acos(-1.0);
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const double angle = 2 * pi / double(len) * (inverse ? 1 : -1);
+        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        for (std::size_t start = 0; start < n; start += len) {
+            std::complex<double> w(1);
+            for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
+                const std::complex<double> even = a[start + k], odd = a[start + k + len / 2] * w;
+                a[start + k] = even + odd;
+                a[start + k + len / 2] = even - odd;
+            }
+        }
+    }
+}
+
 // The lag (samples of the mix before the video's first) at which the video's
 // first two seconds of sound match the mix best, within a quarter second of
-// guess, and how well (the normalized cross-correlation).
+// guess, and how well (the normalized cross-correlation). The products at
+// all the lags at once come from one correlation through the Fourier
+// transform: each lag alone would be two seconds of samples, twenty-four
+// thousand times over.
 std::pair<long, double> bestLag(const std::vector<int16_t>& video, const std::vector<int16_t>& mix, long guess) {
     const std::size_t span = std::min<std::size_t>(video.size(), 2 * soundRate);
+    const long first = std::max(0L, guess - soundRate / 4);
+    long last = guess + soundRate / 4;
+    last = std::min(last, long(mix.size()) - long(span));
     std::pair<long, double> best{0, -2};
-    for (long lag = std::max(0L, guess - soundRate / 4); lag <= guess + soundRate / 4; ++lag) {
-        if (std::size_t(lag) + span > mix.size()) break;
-        double vm = 0, vv = 0, mm = 0;
-        for (std::size_t i = 0; i < span; ++i) {
-            const double a = video[i], b = mix[std::size_t(lag) + i];
-            vm += a * b;
-            vv += a * a;
-            mm += b * b;
+    if (last < first) return best;
+    const std::size_t lags = std::size_t(last - first) + 1, reach = span + lags - 1;
+    std::size_t n = 1;
+    while (n < reach) n <<= 1;
+    std::vector<std::complex<double>> v(n), m(n);
+    double vv = 0;
+    for (std::size_t i = 0; i < span; ++i) {
+        v[i] = video[i];
+        vv += double(video[i]) * video[i];
+    }
+    for (std::size_t i = 0; i < reach; ++i) m[i] = mix[std::size_t(first) + i];
+    fourier(v, false);
+    fourier(m, false);
+    for (std::size_t i = 0; i < n; ++i) m[i] *= std::conj(v[i]);
+    fourier(m, true);
+    // The mix's energy under the window, sliding along.
+    double mm = 0;
+    for (std::size_t i = 0; i < span; ++i) mm += double(mix[std::size_t(first) + i]) * mix[std::size_t(first) + i];
+    for (std::size_t k = 0; k < lags; ++k) {
+        if (k > 0) {
+            const double out = mix[std::size_t(first) + k - 1], in = mix[std::size_t(first) + k - 1 + span];
+            mm += in * in - out * out;
         }
-        const double c = vv > 0 && mm > 0 ? vm / std::sqrt(vv * mm) : 0;
-        if (c > best.second) best = {lag, c};
+        const double vm = m[k].real() / double(n);
+        const double c = vv > 0 && mm > 0.5 ? vm / std::sqrt(vv * mm) : 0;
+        if (c > best.second) best = {first + long(k), c};
     }
     return best;
 }
