@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "fourier.h"
 #include "match/replay.h"
 #include "platform/headless.h"
 
@@ -122,31 +123,6 @@ std::vector<int16_t> decodedSound(const std::string& video, const std::string& d
     commandOutput(std::string(FFMPEG_PROGRAM) + " -v error -i '" + video +
                   "' -map 0:a:0 -f s16le -acodec pcm_s16le -ac 1 -ar 48000 -y '" + raw + "'");
     return samplesOf(e2e::readTextFile(raw), 0);
-}
-
-// In place, the discrete Fourier transform of a (its size a power of two);
-// inverse: the transform back, without the division by the size.
-void fourier(std::vector<std::complex<double>>& a, bool inverse) {
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    const double pi = std::acos(-1.0);
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = 2 * pi / double(len) * (inverse ? 1 : -1);
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
-        for (std::size_t start = 0; start < n; start += len) {
-            std::complex<double> w(1);
-            for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
-                const std::complex<double> even = a[start + k], odd = a[start + k + len / 2] * w;
-                a[start + k] = even + odd;
-                a[start + k + len / 2] = even - odd;
-            }
-        }
-    }
 }
 
 // The lag (samples of the mix before the video's first) at which the video's

@@ -106,10 +106,12 @@ TEST(ReplayStream, ARealMatchCutAfterAnyBlockReadsBackKeyForKey) {
                     ASSERT_TRUE(decodeReplay(s.bytes.data(), cut, back, error)) << "block " << b << ": " << error;
                     EXPECT_FALSE(back.complete);
                     ASSERT_EQ(back.frames.size(), s.framesAt[b]) << "block " << b;
-                    const auto wrong = std::mismatch(back.frames.begin(), back.frames.end(), whole.frames.begin());
-                    ASSERT_TRUE(wrong.first == back.frames.end())
-                        << "block " << b << ": frame " << (wrong.first - back.frames.begin()) << " reads "
-                        << std::hex << *wrong.first << " for " << *wrong.second;
+                    // Compared at once (as memory), and looked at frame by frame only when they differ.
+                    if (!std::equal(back.frames.begin(), back.frames.end(), whole.frames.begin())) {
+                        const auto wrong = std::mismatch(back.frames.begin(), back.frames.end(), whole.frames.begin());
+                        FAIL() << "block " << b << ": frame " << (wrong.first - back.frames.begin()) << " reads "
+                               << std::hex << *wrong.first << " for " << *wrong.second;
+                    }
                     ASSERT_EQ(back.seeds.size(), s.seedsAt[b]);
                 }
             }

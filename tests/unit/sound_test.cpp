@@ -14,6 +14,7 @@
 #include "audio/effects.h"
 #include "audio/match_sounds.h"
 #include "audio/mixer.h"
+#include "fourier.h"
 
 namespace {
 
@@ -273,30 +274,6 @@ TEST_F(Sound, EffectsHaveVariantsChosenByFrameAndKind) {
 
 // --- Loudness as a listener hears it ---
 
-// The spectrum by a radix-2 FFT (the size a power of two).
-void fft(std::vector<std::complex<double>>& a) {
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double turn = -2 * M_PI / static_cast<double>(len);
-        const std::complex<double> step(std::cos(turn), std::sin(turn));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> w(1);
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> x = a[i + k], y = a[i + k + len / 2] * w;
-                a[i + k] = x + y;
-                a[i + k + len / 2] = x - y;
-                w *= step;
-            }
-        }
-    }
-}
-
 // The A-weighting's power gain at f Hz (IEC 61672), 1 at 1 kHz.
 double aWeight(double f) {
     const double f2 = f * f;
@@ -320,7 +297,7 @@ Heard listen(const std::vector<float>& s) {
     for (std::size_t at = 0; at < s.size(); at += rate / 100) {
         std::vector<std::complex<double>> a(size);
         for (int i = 0; i < window && at + static_cast<std::size_t>(i) < s.size(); ++i) a[i] = s[at + i];
-        fft(a);
+        fourier(a);
         double weighted = 0;
         for (int k = 1; k < size / 2; ++k) {
             const double f = static_cast<double>(k) * rate / size, p = std::norm(a[k]);
