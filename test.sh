@@ -98,8 +98,10 @@ counts() { echo "$1 $2" >"$results/$GROUP.counts"; }
 
 # Builds yield the processors to the tests, and to the builds that more
 # waits on: PRIORITY is a niceness, 5 (the release build and the page, which
-# most groups need, and the sanitizer build, whose tests take the longest) to
-# 15.
+# most groups need, the sanitizer build, whose tests take the longest, and
+# the packages, whose test waits in real time for most of its minute and a
+# half) to 15 (the fuzzers, which fill the processors for their minute at the
+# end).
 build() {
     local priority=$1
     shift
@@ -284,7 +286,7 @@ group tls "web-page-build two-homes" tls_tests
 # The packages build from a clean copy of the checkout, the server's with the
 # page built above (the one the browser tests play); installing them plays
 # the page to two pages in a namespace, after the other namespace tests.
-step package-build web-page-build build 10 env JOBS="$jobs" WEB_SITE=build-web/site ./package.sh
+step package-build web-page-build build 5 env JOBS="$jobs" WEB_SITE=build-web/site ./package.sh
 group packages "package-build tls" package_tests
 
 if [ "$fuzz_seconds" -gt 0 ] && [ -f fuzz/CMakeLists.txt ]; then
