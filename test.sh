@@ -96,12 +96,10 @@ group() { launch group "$@"; }
 # The counts of the group that runs.
 counts() { echo "$1 $2" >"$results/$GROUP.counts"; }
 
-# Builds yield the processors to the tests, and to the builds that more
-# waits on: PRIORITY is a niceness, 5 (the release build and the page, which
-# most groups need, the sanitizer build, whose tests take the longest, and
-# the packages, whose test waits in real time for most of its minute and a
-# half) to 15 (the fuzzers, which fill the processors for their minute at the
-# end).
+# Builds yield the processors to the tests: PRIORITY is a niceness. Every
+# build runs at 5 (any lower, and the test that waits on it starts late: the
+# packages' test waits in real time for most of its minute and a half, and
+# the fuzzers' minute fills the processors).
 build() {
     local priority=$1
     shift
@@ -110,8 +108,8 @@ build() {
 
 # On CI (a fresh clone, with nothing to debug afterwards) the builds carry
 # only what a report needs: the release build no debug information, the
-# sanitizer and fuzzer builds only line tables, so that their reports still
-# name each frame's file and line. The code is the same, with less to
+# sanitizer build (with the fuzzers) only line tables, so that their reports
+# still name each frame's file and line. The code is the same, with less to
 # compile.
 configure() {
     local preset=$1 flags=()
@@ -119,7 +117,6 @@ configure() {
         case $preset in
             default) flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG") ;;
             sanitize) flags=(-DCMAKE_CXX_FLAGS_DEBUG="-g1") ;;
-            fuzz) flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG") ;;
         esac
     fi
     configure_preset "$preset" "${flags[@]}"
@@ -244,7 +241,7 @@ package_tests() {
 
 fuzzers() {
     local log="$results/$GROUP.run" status ok bad
-    bash fuzz/run-fuzzers.sh build-fuzz "$fuzz_seconds" >"$log" 2>&1
+    bash fuzz/run-fuzzers.sh build-sanitize "$fuzz_seconds" >"$log" 2>&1
     status=$?
     ok=$(grep -c ': passed' "$log")
     bad=$(grep -c ': FAILED' "$log")
@@ -257,7 +254,6 @@ fuzzers() {
 # --- What runs -------------------------------------------------------------
 
 fuzz_seconds=${FUZZ_SECONDS:-20}
-fuzz_targets=$(sed -n 's/^targets="\(.*\)"$/\1/p' fuzz/run-fuzzers.sh)
 
 # First the artwork, which the page needs too, then the rest of the release
 # build (one build in a folder at a time).
@@ -289,11 +285,9 @@ group tls "web-page-build two-homes" tls_tests
 step package-build web-page-build build 5 env JOBS="$jobs" WEB_SITE=build-web/site ./package.sh
 group packages "package-build tls" package_tests
 
-if [ "$fuzz_seconds" -gt 0 ] && [ -f fuzz/CMakeLists.txt ]; then
-    # Only the fuzzers: the rest of that build is the release build's.
-    # shellcheck disable=SC2086
-    step fuzzer-build "" configure_and_build fuzz 15 --target $fuzz_targets
-    group fuzzers fuzzer-build fuzzers
+# The fuzzers are built in the sanitizer build, on the same instrumented game.
+if [ "$fuzz_seconds" -gt 0 ]; then
+    group fuzzers sanitizer-build fuzzers
 fi
 
 # --- Reports, in the order above --------------------------------------------

@@ -414,6 +414,22 @@ std::string escapedLetters(std::string_view text) {
     return out;
 }
 
+// The first line (from 1) that opens a header with something no name can
+// start with, as "[>x]" or "[]", or 0. toml++ 3.3 takes it for granted that a name
+// follows the bracket, so the reader never sees such a line: it is told as
+// a broken header instead.
+int headerWithoutName(const Lines& lines) {
+    for (std::size_t i = 0; i < lines.working.size(); ++i) {
+        std::string_view l = trimmed(lines.working[i]);
+        if (!l.starts_with('[')) continue;
+        l.remove_prefix(l.starts_with("[[") ? 2 : 1);
+        l = trimmed(l);
+        if (l.empty() || (!isBareKeyChar(l.front()) && l.front() != '"' && l.front() != '\''))
+            return static_cast<int>(i + 1);
+    }
+    return 0;
+}
+
 // A reason on one line: the reader may quote the line end it stopped at.
 std::string oneLine(std::string_view text) {
     std::string out;
@@ -492,6 +508,11 @@ bool parseSettings(std::string_view text, Settings& out, std::vector<SettingsPro
     std::vector<SettingsProblem> found;
     Lines lines{splitLines(text), splitLines(escapedLetters(text))};
     for (std::size_t attempt = 0; attempt <= lines.working.size(); ++attempt) {
+        if (const int nameless = headerWithoutName(lines)) {
+            SettingsProblem p = brokenLine(lines, nameless);
+            if (!p.reason.empty()) found.push_back(std::move(p));
+            continue;
+        }
         toml::parse_result result = toml::parse(lines.joined());
         if (result) {
             SettingsReader reader{found};

@@ -290,6 +290,34 @@ TEST(SettingsFile, TheProblemsComeInLineOrderAndABrokenHeaderTakesItsLines) {
     EXPECT_TRUE(same(s, defaultSettings())) << "nothing under a broken header landed in the part before it";
 }
 
+// A header whose name starts with what no name can start with is a broken
+// header like any other (the TOML reader is never given one: it would take
+// a name for granted there).
+TEST(SettingsFile, AHeaderWithoutANameIsABrokenHeader) {
+    const struct {
+        const char* header;
+        const char* told;
+    } cases[] = {
+        {"[>window]", "\"[>window]\""},
+        {"[[ >x]]", "\"[[ >x]]\""},
+        {"[", "\"[\""},
+        {"[]", "\"[]\""},
+        {"[#window]", "\"[#window]\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        Settings s = defaultSettings();
+        std::vector<SettingsProblem> problems;
+        ASSERT_TRUE(parseSettings(std::string("[options]\nshadows = false\n") + c.header +
+                                      "\nscale = 3\n[window]\nscale = 4\n",
+                                  s, problems));
+        EXPECT_EQ(told(problems),
+                  std::string("f: lines 3 to 4: a broken header ") + c.told + ": the settings under it are skipped\n");
+        EXPECT_EQ(s.options.showShadows, 0);
+        EXPECT_EQ(s.scale, 4);
+    }
+}
+
 TEST(SettingsFile, AFileThatIsNoSettingsFileIsRefusedWhole) {
     const std::string cases[] = {
         std::string("[options]\nshadows = false\n\x00\x01\x02", 27),
