@@ -75,20 +75,38 @@ int noise(Random& random, int size) {
     return static_cast<int>(randomBelow(random, static_cast<uint32_t>(2 * size + 1))) - size;
 }
 
-// Well ahead, it plays for time: it guards its goal and keeps the ball a
-// while before it goes for another goal; SOPIVA, a little ahead, keeps it.
-// Against a paddle that stands still there is no time to play for.
-bool wellAhead(const ComputerPlayer& c) {
-    if (c.level == ComputerLevel::Suitable) return c.lead >= 2;
-    // The top side's goals come harder: it plays on longer.
-    return c.lead >= (c.player == 1 ? 7 : 3) && c.otherStill < 30;
+// Ahead on the score it plays for time: from a lead of `asPlayer1` goals
+// (as player 1) or `asPlayer2` (as player 2) it guards its goal and keeps
+// the ball `keepFrames` frames before it goes for another goal. The top
+// side's goals come harder, so there it plays on longer; NORMAALI plays for
+// time soonest, as a person who has just got ahead holds on to it.
+struct PlayForTime {
+    int asPlayer1, asPlayer2, keepFrames;
+};
+
+PlayForTime playForTime(ComputerLevel level) {
+    if (level == ComputerLevel::Normal) return {4, 1, 600};
+    return {7, 3, 300};
 }
 
-// How long it keeps the ball, well ahead, before it goes for goal; SOPIVA
-// keeps it for good.
+// SOPIVA, one goal ahead, keeps the ball until it is taken, and level it
+// keeps it ten seconds before it goes for goal: the fewer goals, the closer
+// the match stays.
+constexpr int suitableAheadBy = 1;
+constexpr int suitableKeepsWhileLevel = 600;
+
+// Whether it is far enough ahead to play for time. Against a paddle that
+// stands still there is no time to play for.
+bool wellAhead(const ComputerPlayer& c) {
+    if (c.level == ComputerLevel::Suitable) return c.lead >= suitableAheadBy;
+    const PlayForTime p = playForTime(c.level);
+    return c.lead >= (c.player == 1 ? p.asPlayer1 : p.asPlayer2) && c.otherStill < 30;
+}
+
+// How long it keeps the ball before it goes for goal.
 int keepsFor(const ComputerPlayer& c) {
-    if (!wellAhead(c)) return 0;
-    return c.level == ComputerLevel::Suitable ? 1 << 20 : 300;
+    if (c.level == ComputerLevel::Suitable) return wellAhead(c) ? 1 << 20 : c.lead == 0 ? suitableKeepsWhileLevel : 0;
+    return wellAhead(c) ? playForTime(c.level).keepFrames : 0;
 }
 
 // SOPIVA takes in a kick-off as slowly as at its weakest, however it plays.
