@@ -23,6 +23,7 @@ struct Traits {
     int kickOffPause;  // frames it takes to take in a kick-off before it moves
     int pressedWithin; // carrying, how near the other paddle may come before it shoots whatever the aim
     int guardWeight;   // how much it cares to stand between the ball and its own goal
+    int guardReach;    // how far from the ball, toward its own goal, it stands on guard
 };
 
 double mixOf(double a, double b, double t) { return a + (b - a) * t; }
@@ -47,9 +48,12 @@ Traits traitsAt(double x) {
     t.maxCarry = rounded(along(x, {150, 130, 140, 150}));
     t.minCarry = rounded(along(x, {20, 20, 30, 15}));
     t.collectFor = 120;
-    t.kickOffPause = rounded(along(x, {24, 20, 16, 12}));
+    t.kickOffPause = rounded(along(x, {24, 20, 16, 13}));
     t.pressedWithin = rounded(along(x, {44, 44, 10, 0}));
     t.guardWeight = rounded(along(x, {3, 3, 25, 25}));
+    // VAIKEA stands close up to the ball it guards: a carry runs into its
+    // catch before a shot is let go.
+    t.guardReach = rounded(along(x, {40, 40, 40, 10}));
     return t;
 }
 
@@ -313,15 +317,15 @@ uint8_t chase(int me, const MatchWorld& w, int gap) {
     return static_cast<uint8_t>(heldSteer(w, me, tx, ty, gap, Steer::Meet) | action::grab);
 }
 
-// Between the ball and the middle of its own goal, a little way from the
-// ball, the catch held: where a shot at the goal meets the paddle.
-uint8_t guard(int me, const MatchWorld& w, int gap) {
+// Between the ball and the middle of its own goal, `within` pixels from the
+// ball at most, the catch held: where a shot at the goal meets the paddle.
+uint8_t guard(int me, const MatchWorld& w, int gap, int within) {
     const BallState& b = w.state.ball;
     const int goalY = me == 1 ? 30 : 370;
     const int bx = b.x + b.width / 2;
     const int dx = 160 - bx, dy = goalY - b.y;
     const int len = std::max(1, std::max(std::abs(dx), std::abs(dy)));
-    const int reach = std::min(40, len / 2);
+    const int reach = std::min(within, len / 2);
     return static_cast<uint8_t>(heldSteer(w, me, bx + dx * reach / len - 15, b.y + dy * reach / len - 2, gap) |
                                 action::grab);
 }
@@ -331,8 +335,8 @@ enum Then : uint8_t { ThenChase, ThenGuard };
 // First keys that are the way it goes on, from the start.
 constexpr uint8_t followAtOnce = 0xFF;
 
-uint8_t follow(int me, const MatchWorld& w, Then then, int gap) {
-    return then == ThenChase ? chase(me, w, gap) : guard(me, w, gap);
+uint8_t follow(int me, const MatchWorld& w, Then then, const Traits& t) {
+    return then == ThenChase ? chase(me, w, t.gap) : guard(me, w, t.gap, t.guardReach);
 }
 
 // Plays a plan in a copy: `first` held until the next change, then the
@@ -347,7 +351,7 @@ int planValue(ComputerPlayer& c, const MatchWorld& from, uint8_t first, Then the
     uint8_t keys = first;
     for (int f = 0; f < t.horizon; ++f) {
         // After the first keys, the plan changes its keys as seldom as the player does.
-        if ((f >= t.gap || first == followAtOnce) && f % t.gap == 0) keys = follow(me, copy, then, t.gap);
+        if ((f >= t.gap || first == followAtOnce) && f % t.gap == 0) keys = follow(me, copy, then, t);
         const FrameReport r = simulate(c, copy, keys);
         bool against = false;
         if (goalFor(r, me, against)) return against ? -100000 + 50 * f : 100000 - 50 * f;
@@ -593,13 +597,13 @@ uint8_t whileCarrying(ComputerPlayer& c) {
 uint8_t decision(ComputerPlayer& c) {
     c.work.unweighed = static_cast<uint8_t>(c.planCount - c.planDone);
     // With not one plan weighed in time it goes after the ball the simple way.
-    if (c.planDone == 0) return follow(c.player, c.guess, ThenChase, traitsOf(c).gap);
+    if (c.planDone == 0) return follow(c.player, c.guess, ThenChase, traitsOf(c));
     if (c.carrying) return whileCarrying(c);
     const int best = bestPlan(c, false);
     // No plan takes the ball, and nobody else will: it goes for the ball
     // rather than wait beside it.
     if (c.planValue[best] < 10000 && c.otherStill >= 30) return chase(c.player, c.guess, traitsOf(c).gap);
-    if (c.planKeys[best] == followAtOnce) return follow(c.player, c.guess, static_cast<Then>(c.planThen[best]), traitsOf(c).gap);
+    if (c.planKeys[best] == followAtOnce) return follow(c.player, c.guess, static_cast<Then>(c.planThen[best]), traitsOf(c));
     return c.planKeys[best];
 }
 
