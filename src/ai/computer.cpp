@@ -608,14 +608,15 @@ uint8_t decision(ComputerPlayer& c) {
 }
 
 // SOPIVA moves along the scale by what it saw: down while it leads (by
-// 0.08 of a level a second for each goal, up to three), up while it trails
-// (0.2), and a little by which half the play is in, a small step each frame
-// so that no change shows.
+// 0.02 of a level a second for each goal, up to three: ahead it keeps the
+// ball, and a side that gives goals away would only make more of them), up
+// while it trails (0.2), and a little by which half the play is in, a small
+// step each frame so that no change shows.
 void adapt(ComputerPlayer& c, const MatchState& seen) {
     const int me = c.player;
     const double pressure = forward(me) * (seen.ball.y - 200) > 0 ? 1 : -1;
     const int lead = std::clamp(c.lead, -3, 3);
-    const double perSecond = (lead > 0 ? -0.08 : -0.2) * lead - 0.02 * pressure;
+    const double perSecond = (lead > 0 ? -0.02 : -0.2) * lead - 0.02 * pressure;
     c.strength = std::clamp(c.strength + perSecond / 60, 0.0, 3.0);
 }
 
