@@ -570,7 +570,16 @@ uint8_t whileCarrying(ComputerPlayer& c) {
     const bool room = !pressed && (c.carried < t.minCarry || (c.otherStill >= 30 && distance > 12));
     // Well ahead, it keeps the ball a while before it goes for goal.
     const bool patient = c.carried < keepsFor(c) && !pressed;
-    if (patient) return static_cast<uint8_t>(heldSteer(w, me, 145 + noise(c.random, 60), 200, t.gap, Steer::Carry) | action::grab);
+    if (patient) {
+        // Toward the middle of the pitch. SOPIVA, which keeps the ball for
+        // good, run on deep into the far half turns aside, away from the
+        // mouth, and the run ends at the end wall beside the goal rather
+        // than in it; the fixed levels are as strong as they are with the
+        // goals such a run now and then gives them.
+        const bool deep = c.level == ComputerLevel::Suitable && forward(me) * (p.y - 200) > 60;
+        const int keepX = !deep ? 145 + noise(c.random, 60) : w.state.ball.x < 160 ? 20 : 250;
+        return static_cast<uint8_t>(heldSteer(w, me, keepX, 200, t.gap, Steer::Carry) | action::grab);
+    }
     const bool scores = c.planValue[best] > 50000 && c.planSteps[best] > 0;
     uint8_t walking = 0;
     if (c.otherStill >= 30 && w.setup.options.goalKick && !patient) {

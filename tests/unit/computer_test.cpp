@@ -83,11 +83,12 @@ TEST(ComputerPlayer, PastAPaddleThatStandsStillWithTheGoalKickOnItKeepsTheBallIn
 }
 
 // SOPIVA keeps the match close with few goals: one goal ahead it keeps the
-// ball rather than go for another, and level it keeps it a while and then
-// goes for goal. Against a player who does nothing, from both sides in every
-// arena, a minute and a half from one goal ahead brings almost no goal (a
-// ball knocked in before it is caught now and then), one from level a goal
-// in each.
+// ball rather than go for another (and the run that takes the ball off the
+// kick-off does not carry it on into the goal), and level it keeps it a
+// while and then goes for goal. Against a player who does nothing, from both
+// sides in every arena, a minute and a half from one goal ahead brings
+// almost no goal (a ball knocked in before it is caught now and then), one
+// from level a goal in each.
 TEST(ComputerPlayer, TheSuitableLevelKeepsTheBallWhenAheadAndGoesForGoalWhenLevel) {
     int fromAhead = 0, fromLevel = 0;
     for (int side : {1, 2})
