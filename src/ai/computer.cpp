@@ -545,6 +545,39 @@ bool walkIn(ComputerPlayer& c, const Traits& t, uint8_t& keys, int preferred) {
     return true;
 }
 
+// Whether holding `first` for one change of keys, then only the catch,
+// keeps the ball in the catch, out of both goals: a run at speed may carry
+// it into the goal, or, with the goal kick on, on past the line that stops
+// the paddle, where it drops out of the catch beside the mouth.
+bool keepsBall(ComputerPlayer& c, const Traits& t, uint8_t first) {
+    MatchWorld copy = thinkingCopy(c, c.guess);
+    for (int f = 0; f < 3 * t.gap; ++f) {
+        const FrameReport r = simulate(c, copy, f < t.gap ? first : action::grab);
+        bool against = false;
+        if (goalFor(r, c.player, against) || r.result != FrameResult::Play) return false;
+        if (!holdsBall(copy.state, c.player)) return false;
+    }
+    return true;
+}
+
+// Keeping the ball: the keys toward where it means to go if they keep it,
+// else a brake, else coasting or a side key, whichever keeps it first
+// (tried out within the frame's share of thinking). False when none of
+// those tried does.
+bool keepingKeys(ComputerPlayer& c, const Traits& t, uint8_t toward, uint8_t& keys) {
+    const int back = -forward(c.player);
+    const int tries[][2] = {{0, back}, {-1, back}, {1, back}, {0, 0}, {-1, 0}, {1, 0}};
+    keys = toward;
+    if (c.work.frames + 3 * t.gap > computerFrameBudget || keepsBall(c, t, toward)) return true;
+    for (const auto& way : tries) {
+        if (c.work.frames + 3 * t.gap > computerFrameBudget) break;
+        keys = static_cast<uint8_t>(directionBits(way[0], way[1]) | action::grab);
+        if (keys != toward && keepsBall(c, t, keys)) return true;
+    }
+    keys = toward;
+    return false;
+}
+
 // Carrying: shoot when a shot scores, or carry on toward a place in front
 // of the goal from which one will, with the other paddle kept away; shoot
 // the best way when it comes close, and after a while whatever the aim.
@@ -571,14 +604,22 @@ uint8_t whileCarrying(ComputerPlayer& c) {
     // Well ahead, it keeps the ball a while before it goes for goal.
     const bool patient = c.carried < keepsFor(c) && !pressed;
     if (patient) {
-        // Toward the middle of the pitch. SOPIVA, which keeps the ball for
-        // good, run on deep into the far half turns aside, away from the
-        // mouth, and the run ends at the end wall beside the goal rather
-        // than in it; the fixed levels are as strong as they are with the
-        // goals such a run now and then gives them.
-        const bool deep = c.level == ComputerLevel::Suitable && forward(me) * (p.y - 200) > 60;
+        // Toward the middle of the pitch; SOPIVA, run on deep into the far
+        // half, turns aside, away from the mouth.
+        const bool suitable = c.level == ComputerLevel::Suitable;
+        const bool deep = suitable && forward(me) * (p.y - 200) > 60;
         const int keepX = !deep ? 145 + noise(c.random, 60) : w.state.ball.x < 160 ? 20 : 250;
-        return static_cast<uint8_t>(heldSteer(w, me, keepX, 200, t.gap, Steer::Carry) | action::grab);
+        const uint8_t toward = static_cast<uint8_t>(heldSteer(w, me, keepX, 200, t.gap, Steer::Carry) | action::grab);
+        // The fixed levels are as strong as they are with the goals such a
+        // run now and then gives them; SOPIVA, which keeps the ball for
+        // good, tries its keys out first. A ball it cannot keep, run on
+        // toward a paddle that stands still on its line, it walks in rather
+        // than leave it dead beside the mouth.
+        if (!suitable) return toward;
+        uint8_t keys = toward;
+        if (keepingKeys(c, t, toward, keys)) return keys;
+        if (c.otherStill >= 30 && w.setup.options.goalKick && walkIn(c, t, keys, 2)) return keys;
+        return toward;
     }
     const bool scores = c.planValue[best] > 50000 && c.planSteps[best] > 0;
     uint8_t walking = 0;

@@ -101,6 +101,26 @@ TEST(ComputerPlayer, TheSuitableLevelKeepsTheBallWhenAheadAndGoesForGoalWhenLeve
     EXPECT_GE(fromLevel, 6) << "goals in eight matches from level";
 }
 
+// With the goal kick on, a ball SOPIVA keeps must not be run on past the
+// line that stops its paddle beside the far mouth: there it drops out of
+// the catch and lies out of reach for the rest of the match. A ball it
+// cannot keep it walks in instead. Over 48 matches of a minute and a half,
+// from both sides, level and one goal ahead, the ball lies still in 9 % of
+// the frames (mostly after kick-offs, and in four matches dead beside the
+// far goal from the top of the pitch); run on as it comes, 18 %.
+TEST(ComputerPlayer, TheSuitableLevelKeepingTheBallDoesNotLeaveItDeadBesideTheGoal) {
+    int still = 0, frames = 0;
+    for (int side : {1, 2})
+        for (uint32_t seed = 1; seed <= 12; ++seed)
+            for (int ahead : {0, 1}) {
+                const Outcome o =
+                    play(ComputerLevel::Suitable, side, 90, seed, static_cast<uint8_t>(1 + seed % 4), true, ahead);
+                still += o.stillFrames;
+                frames += static_cast<int>(o.actions.size());
+            }
+    EXPECT_LE(still * 100, frames * 12) << "frames with the ball lying still: " << still << " of " << frames;
+}
+
 TEST(ComputerPlayer, TheSameWorldAndSeedGiveTheSameActions) {
     const Outcome a = play(ComputerLevel::Hard, 2, 20, 11, 3);
     const Outcome b = play(ComputerLevel::Hard, 2, 20, 11, 3);
