@@ -23,6 +23,7 @@ struct Traits {
     int kickOffPause;  // frames it takes to take in a kick-off before it moves
     int pressedWithin; // carrying, how near the other paddle may come before it shoots whatever the aim
     int guardWeight;   // how much it cares to stand between the ball and its own goal
+    int guardReach;    // how far from the ball, toward its own goal, it stands on guard
 };
 
 double mixOf(double a, double b, double t) { return a + (b - a) * t; }
@@ -47,9 +48,12 @@ Traits traitsAt(double x) {
     t.maxCarry = rounded(along(x, {150, 130, 140, 150}));
     t.minCarry = rounded(along(x, {20, 20, 30, 15}));
     t.collectFor = 120;
-    t.kickOffPause = rounded(along(x, {24, 20, 16, 12}));
+    t.kickOffPause = rounded(along(x, {24, 20, 16, 13}));
     t.pressedWithin = rounded(along(x, {44, 44, 10, 0}));
     t.guardWeight = rounded(along(x, {3, 3, 25, 25}));
+    // VAIKEA stands close up to the ball it guards: a carry runs into its
+    // catch before a shot is let go.
+    t.guardReach = rounded(along(x, {40, 40, 40, 10}));
     return t;
 }
 
@@ -75,20 +79,38 @@ int noise(Random& random, int size) {
     return static_cast<int>(randomBelow(random, static_cast<uint32_t>(2 * size + 1))) - size;
 }
 
-// Well ahead, it plays for time: it guards its goal and keeps the ball a
-// while before it goes for another goal; SOPIVA, a little ahead, keeps it.
-// Against a paddle that stands still there is no time to play for.
-bool wellAhead(const ComputerPlayer& c) {
-    if (c.level == ComputerLevel::Suitable) return c.lead >= 2;
-    // The top side's goals come harder: it plays on longer.
-    return c.lead >= (c.player == 1 ? 7 : 3) && c.otherStill < 30;
+// Ahead on the score it plays for time: from a lead of `asPlayer1` goals
+// (as player 1) or `asPlayer2` (as player 2) it guards its goal and keeps
+// the ball `keepFrames` frames before it goes for another goal. The top
+// side's goals come harder, so there it plays on longer; NORMAALI plays for
+// time soonest, as a person who has just got ahead holds on to it.
+struct PlayForTime {
+    int asPlayer1, asPlayer2, keepFrames;
+};
+
+PlayForTime playForTime(ComputerLevel level) {
+    if (level == ComputerLevel::Normal) return {4, 1, 600};
+    return {7, 3, 300};
 }
 
-// How long it keeps the ball, well ahead, before it goes for goal; SOPIVA
-// keeps it for good.
+// SOPIVA, one goal ahead, keeps the ball until it is taken, and level it
+// keeps it ten seconds before it goes for goal: the fewer goals, the closer
+// the match stays.
+constexpr int suitableAheadBy = 1;
+constexpr int suitableKeepsWhileLevel = 600;
+
+// Whether it is far enough ahead to play for time. Against a paddle that
+// stands still there is no time to play for.
+bool wellAhead(const ComputerPlayer& c) {
+    if (c.level == ComputerLevel::Suitable) return c.lead >= suitableAheadBy;
+    const PlayForTime p = playForTime(c.level);
+    return c.lead >= (c.player == 1 ? p.asPlayer1 : p.asPlayer2) && c.otherStill < 30;
+}
+
+// How long it keeps the ball before it goes for goal.
 int keepsFor(const ComputerPlayer& c) {
-    if (!wellAhead(c)) return 0;
-    return c.level == ComputerLevel::Suitable ? 1 << 20 : 300;
+    if (c.level == ComputerLevel::Suitable) return wellAhead(c) ? 1 << 20 : c.lead == 0 ? suitableKeepsWhileLevel : 0;
+    return wellAhead(c) ? playForTime(c.level).keepFrames : 0;
 }
 
 // SOPIVA takes in a kick-off as slowly as at its weakest, however it plays.
@@ -295,15 +317,15 @@ uint8_t chase(int me, const MatchWorld& w, int gap) {
     return static_cast<uint8_t>(heldSteer(w, me, tx, ty, gap, Steer::Meet) | action::grab);
 }
 
-// Between the ball and the middle of its own goal, a little way from the
-// ball, the catch held: where a shot at the goal meets the paddle.
-uint8_t guard(int me, const MatchWorld& w, int gap) {
+// Between the ball and the middle of its own goal, `within` pixels from the
+// ball at most, the catch held: where a shot at the goal meets the paddle.
+uint8_t guard(int me, const MatchWorld& w, int gap, int within) {
     const BallState& b = w.state.ball;
     const int goalY = me == 1 ? 30 : 370;
     const int bx = b.x + b.width / 2;
     const int dx = 160 - bx, dy = goalY - b.y;
     const int len = std::max(1, std::max(std::abs(dx), std::abs(dy)));
-    const int reach = std::min(40, len / 2);
+    const int reach = std::min(within, len / 2);
     return static_cast<uint8_t>(heldSteer(w, me, bx + dx * reach / len - 15, b.y + dy * reach / len - 2, gap) |
                                 action::grab);
 }
@@ -313,8 +335,8 @@ enum Then : uint8_t { ThenChase, ThenGuard };
 // First keys that are the way it goes on, from the start.
 constexpr uint8_t followAtOnce = 0xFF;
 
-uint8_t follow(int me, const MatchWorld& w, Then then, int gap) {
-    return then == ThenChase ? chase(me, w, gap) : guard(me, w, gap);
+uint8_t follow(int me, const MatchWorld& w, Then then, const Traits& t) {
+    return then == ThenChase ? chase(me, w, t.gap) : guard(me, w, t.gap, t.guardReach);
 }
 
 // Plays a plan in a copy: `first` held until the next change, then the
@@ -329,7 +351,7 @@ int planValue(ComputerPlayer& c, const MatchWorld& from, uint8_t first, Then the
     uint8_t keys = first;
     for (int f = 0; f < t.horizon; ++f) {
         // After the first keys, the plan changes its keys as seldom as the player does.
-        if ((f >= t.gap || first == followAtOnce) && f % t.gap == 0) keys = follow(me, copy, then, t.gap);
+        if ((f >= t.gap || first == followAtOnce) && f % t.gap == 0) keys = follow(me, copy, then, t);
         const FrameReport r = simulate(c, copy, keys);
         bool against = false;
         if (goalFor(r, me, against)) return against ? -100000 + 50 * f : 100000 - 50 * f;
@@ -523,6 +545,39 @@ bool walkIn(ComputerPlayer& c, const Traits& t, uint8_t& keys, int preferred) {
     return true;
 }
 
+// Whether holding `first` for one change of keys, then only the catch,
+// keeps the ball in the catch, out of both goals: a run at speed may carry
+// it into the goal, or, with the goal kick on, on past the line that stops
+// the paddle, where it drops out of the catch beside the mouth.
+bool keepsBall(ComputerPlayer& c, const Traits& t, uint8_t first) {
+    MatchWorld copy = thinkingCopy(c, c.guess);
+    for (int f = 0; f < 3 * t.gap; ++f) {
+        const FrameReport r = simulate(c, copy, f < t.gap ? first : action::grab);
+        bool against = false;
+        if (goalFor(r, c.player, against) || r.result != FrameResult::Play) return false;
+        if (!holdsBall(copy.state, c.player)) return false;
+    }
+    return true;
+}
+
+// Keeping the ball: the keys toward where it means to go if they keep it,
+// else a brake, else coasting or a side key, whichever keeps it first
+// (tried out within the frame's share of thinking). False when none of
+// those tried does.
+bool keepingKeys(ComputerPlayer& c, const Traits& t, uint8_t toward, uint8_t& keys) {
+    const int back = -forward(c.player);
+    const int tries[][2] = {{0, back}, {-1, back}, {1, back}, {0, 0}, {-1, 0}, {1, 0}};
+    keys = toward;
+    if (c.work.frames + 3 * t.gap > computerFrameBudget || keepsBall(c, t, toward)) return true;
+    for (const auto& way : tries) {
+        if (c.work.frames + 3 * t.gap > computerFrameBudget) break;
+        keys = static_cast<uint8_t>(directionBits(way[0], way[1]) | action::grab);
+        if (keys != toward && keepsBall(c, t, keys)) return true;
+    }
+    keys = toward;
+    return false;
+}
+
 // Carrying: shoot when a shot scores, or carry on toward a place in front
 // of the goal from which one will, with the other paddle kept away; shoot
 // the best way when it comes close, and after a while whatever the aim.
@@ -548,7 +603,24 @@ uint8_t whileCarrying(ComputerPlayer& c) {
     const bool room = !pressed && (c.carried < t.minCarry || (c.otherStill >= 30 && distance > 12));
     // Well ahead, it keeps the ball a while before it goes for goal.
     const bool patient = c.carried < keepsFor(c) && !pressed;
-    if (patient) return static_cast<uint8_t>(heldSteer(w, me, 145 + noise(c.random, 60), 200, t.gap, Steer::Carry) | action::grab);
+    if (patient) {
+        // Toward the middle of the pitch; SOPIVA, run on deep into the far
+        // half, turns aside, away from the mouth.
+        const bool suitable = c.level == ComputerLevel::Suitable;
+        const bool deep = suitable && forward(me) * (p.y - 200) > 60;
+        const int keepX = !deep ? 145 + noise(c.random, 60) : w.state.ball.x < 160 ? 20 : 250;
+        const uint8_t toward = static_cast<uint8_t>(heldSteer(w, me, keepX, 200, t.gap, Steer::Carry) | action::grab);
+        // The fixed levels are as strong as they are with the goals such a
+        // run now and then gives them; SOPIVA, which keeps the ball for
+        // good, tries its keys out first. A ball it cannot keep, run on
+        // toward a paddle that stands still on its line, it walks in rather
+        // than leave it dead beside the mouth.
+        if (!suitable) return toward;
+        uint8_t keys = toward;
+        if (keepingKeys(c, t, toward, keys)) return keys;
+        if (c.otherStill >= 30 && w.setup.options.goalKick && walkIn(c, t, keys, 2)) return keys;
+        return toward;
+    }
     const bool scores = c.planValue[best] > 50000 && c.planSteps[best] > 0;
     uint8_t walking = 0;
     if (c.otherStill >= 30 && w.setup.options.goalKick && !patient) {
@@ -575,25 +647,26 @@ uint8_t whileCarrying(ComputerPlayer& c) {
 uint8_t decision(ComputerPlayer& c) {
     c.work.unweighed = static_cast<uint8_t>(c.planCount - c.planDone);
     // With not one plan weighed in time it goes after the ball the simple way.
-    if (c.planDone == 0) return follow(c.player, c.guess, ThenChase, traitsOf(c).gap);
+    if (c.planDone == 0) return follow(c.player, c.guess, ThenChase, traitsOf(c));
     if (c.carrying) return whileCarrying(c);
     const int best = bestPlan(c, false);
     // No plan takes the ball, and nobody else will: it goes for the ball
     // rather than wait beside it.
     if (c.planValue[best] < 10000 && c.otherStill >= 30) return chase(c.player, c.guess, traitsOf(c).gap);
-    if (c.planKeys[best] == followAtOnce) return follow(c.player, c.guess, static_cast<Then>(c.planThen[best]), traitsOf(c).gap);
+    if (c.planKeys[best] == followAtOnce) return follow(c.player, c.guess, static_cast<Then>(c.planThen[best]), traitsOf(c));
     return c.planKeys[best];
 }
 
 // SOPIVA moves along the scale by what it saw: down while it leads (by
-// 0.08 of a level a second for each goal, up to three), up while it trails
-// (0.2), and a little by which half the play is in, a small step each frame
-// so that no change shows.
+// 0.02 of a level a second for each goal, up to three: ahead it keeps the
+// ball, and a side that gives goals away would only make more of them), up
+// while it trails (0.2), and a little by which half the play is in, a small
+// step each frame so that no change shows.
 void adapt(ComputerPlayer& c, const MatchState& seen) {
     const int me = c.player;
     const double pressure = forward(me) * (seen.ball.y - 200) > 0 ? 1 : -1;
     const int lead = std::clamp(c.lead, -3, 3);
-    const double perSecond = (lead > 0 ? -0.08 : -0.2) * lead - 0.02 * pressure;
+    const double perSecond = (lead > 0 ? -0.02 : -0.2) * lead - 0.02 * pressure;
     c.strength = std::clamp(c.strength + perSecond / 60, 0.0, 3.0);
 }
 

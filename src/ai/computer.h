@@ -11,10 +11,12 @@
 // The levels are points on one scale of strength (1 HELPPO, 2 NORMAALI, 3
 // VAIKEA): the lower, the later it sees and takes in a kick-off, the more
 // its aim wanders, the more it misjudges which plan plays out best, the
-// more of its shots miss wide, and the sooner it shoots when pressed.
-// SOPIVA starts at 2 and moves along the scale, slowly, by the score and by
-// where the play goes, as far down as 0 and up to 3. Well ahead on the
-// score it plays for time, keeping the ball and guarding its goal.
+// more of its shots miss wide, and the sooner it shoots when pressed; at
+// the top it guards close up to the ball. SOPIVA starts at 2 and moves along
+// the scale, slowly, by the score and by where the play goes, as far down as
+// 0 and up to 3. Ahead on the score it plays for time, keeping the ball and
+// guarding its goal: NORMAALI soonest, SOPIVA from one goal up and, level,
+// for a while before it goes for goal.
 #pragma once
 
 #include <cstdint>

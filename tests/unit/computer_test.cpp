@@ -20,8 +20,9 @@ struct Outcome {
 };
 
 // A match of `seconds` with the computer on `side`; the other side idle.
-// Unless told, the goal kick is off.
-Outcome play(ComputerLevel level, int side, int seconds, uint32_t seed, uint8_t arena = 1, bool goalKick = false) {
+// Unless told, the goal kick is off and the computer starts 0 goals ahead.
+Outcome play(ComputerLevel level, int side, int seconds, uint32_t seed, uint8_t arena = 1, bool goalKick = false,
+             int ahead = 0) {
     MatchWorld w = programStartWorld();
     w.setup.arena = arena;
     w.setup.options.goalKick = goalKick ? 1 : 0;
@@ -29,6 +30,7 @@ Outcome play(ComputerLevel level, int side, int seconds, uint32_t seed, uint8_t 
     ComputerPlayer computer;
     computerBegin(computer, side, level, seed);
     startMatch(w, seed * 31u);
+    w.state.score[side] = static_cast<uint8_t>(ahead);
     Outcome out;
     for (int frame = 0; frame < seconds * 60; ++frame) {
         FrameInput in;
@@ -78,6 +80,45 @@ TEST(ComputerPlayer, PastAPaddleThatStandsStillWithTheGoalKickOnItKeepsTheBallIn
     }
     EXPECT_GE(goals, 8 * 3) << "goals in eight matches of a minute and a half";
     EXPECT_LE(still * 10, frames * 3) << "frames with the ball lying still: " << still << " of " << frames;
+}
+
+// SOPIVA keeps the match close with few goals: one goal ahead it keeps the
+// ball rather than go for another (and the run that takes the ball off the
+// kick-off does not carry it on into the goal), and level it keeps it a
+// while and then goes for goal. Against a player who does nothing, from both
+// sides in every arena, a minute and a half from one goal ahead brings
+// almost no goal (a ball knocked in before it is caught now and then), one
+// from level a goal in each.
+TEST(ComputerPlayer, TheSuitableLevelKeepsTheBallWhenAheadAndGoesForGoalWhenLevel) {
+    int fromAhead = 0, fromLevel = 0;
+    for (int side : {1, 2})
+        for (uint32_t seed : {5u, 6u, 7u, 8u}) {
+            const uint8_t arena = static_cast<uint8_t>(1 + seed % 4);
+            fromAhead += play(ComputerLevel::Suitable, side, 90, seed, arena, false, 1).goalsFor;
+            fromLevel += play(ComputerLevel::Suitable, side, 90, seed, arena, false, 0).goalsFor;
+        }
+    EXPECT_LE(fromAhead, 3) << "goals in eight matches from one goal ahead";
+    EXPECT_GE(fromLevel, 6) << "goals in eight matches from level";
+}
+
+// With the goal kick on, a ball SOPIVA keeps must not be run on past the
+// line that stops its paddle beside the far mouth: there it drops out of
+// the catch and lies out of reach for the rest of the match. A ball it
+// cannot keep it walks in instead. Over 48 matches of a minute and a half,
+// from both sides, level and one goal ahead, the ball lies still in 9 % of
+// the frames (mostly after kick-offs, and in four matches dead beside the
+// far goal from the top of the pitch); run on as it comes, 18 %.
+TEST(ComputerPlayer, TheSuitableLevelKeepingTheBallDoesNotLeaveItDeadBesideTheGoal) {
+    int still = 0, frames = 0;
+    for (int side : {1, 2})
+        for (uint32_t seed = 1; seed <= 12; ++seed)
+            for (int ahead : {0, 1}) {
+                const Outcome o =
+                    play(ComputerLevel::Suitable, side, 90, seed, static_cast<uint8_t>(1 + seed % 4), true, ahead);
+                still += o.stillFrames;
+                frames += static_cast<int>(o.actions.size());
+            }
+    EXPECT_LE(still * 100, frames * 12) << "frames with the ball lying still: " << still << " of " << frames;
 }
 
 TEST(ComputerPlayer, TheSameWorldAndSeedGiveTheSameActions) {
