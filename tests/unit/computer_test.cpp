@@ -65,8 +65,8 @@ TEST(ComputerPlayer, ScoresAtEveryLevelFromEitherSideAgainstAPlayerWhoDoesNothin
 // there. Over eight short matches, from both sides in every arena, VAIKEA
 // keeps the ball in play, walks it in past the keeper and scores several
 // times a minute, and it does not stand beside a still ball (the ball lies
-// still in 45 % of these frames: one in a far corner now and then, and the
-// ball the computer walks to after each kick-off).
+// still in 22 % of these frames, most of them while the computer walks to
+// the ball after each kick-off).
 TEST(ComputerPlayer, PastAPaddleThatStandsStillWithTheGoalKickOnItKeepsTheBallInPlayAndScores) {
     int goals = 0, still = 0, frames = 0;
     for (int k = 0; k < 8; ++k) {
