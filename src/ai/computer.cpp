@@ -203,6 +203,31 @@ bool outOfReach(int me, const MatchWorld& w) {
     return beyond && beside;
 }
 
+// Against a paddle that stands still on its line with the goal kick on,
+// a ball that goes loose past that line beside the mouth is gone for good:
+// the attacker may not follow it there, and nobody else will play it. It
+// takes a paddle for one that stands still when it has not moved for two
+// seconds, or not at all since the match began (one that stands still for
+// a moment, taking in a kick-off, would come for the ball).
+bool standsStill(const ComputerPlayer& c) {
+    return c.otherStill >= 120 || (c.otherStill >= 30 && c.otherStill + 20 >= static_cast<int>(c.frame));
+}
+
+bool guardsTheLine(const ComputerPlayer& c) { return c.setup.options.goalKick && standsStill(c); }
+
+// Frames of the decision's call kept back for the line guard's trials.
+int lineGuardReserve(const ComputerPlayer& c) { return guardsTheLine(c) ? 4 * 2 * traitsOf(c).gap : 0; }
+
+// A ball beside the mouth and beyond the line the attacker's paddle stops
+// at, out of its catch box even at the line; `margin` pixels nearer the
+// field, where only a paddle already on the line can take it.
+bool pastTheLine(int me, const BallState& b, int margin = 0) {
+    const bool beyond = me == 1 ? b.y > 360 - margin : b.y < 39 - b.height + margin;
+    return beyond && (b.x < 125 || b.x > 195 - b.width);
+}
+
+bool lostPastTheLine(int me, const MatchState& m) { return !holdsBall(m, me) && pastTheLine(me, m.ball); }
+
 // A loose ball that will come to rest out of the attacker's reach: against
 // a player who stands still it is lost for good, against one who plays it
 // is theirs.
@@ -450,13 +475,13 @@ int framesLeft(const ComputerPlayer& c) {
 }
 
 // Weighs more plans in their order while that brings this call's frames
-// nearer to `frames`, within the budget; the rest wait for the next call.
-void weighPlans(ComputerPlayer& c, int frames) {
+// nearer to `frames`, within `limit`; the rest wait for the next call.
+void weighPlans(ComputerPlayer& c, int frames, int limit) {
     const Traits t = traitsOf(c);
     for (; c.planDone < c.planCount; ++c.planDone) {
         const int k = c.planDone;
         const int bound = planFrames(c, t, k);
-        if (c.work.frames + bound > computerFrameBudget || c.work.frames + bound / 2 > frames) break;
+        if (c.work.frames + bound > limit || c.work.frames + bound / 2 > frames) break;
         ++c.work.plans;
         const int before = c.work.frames;
         // A shot let go now is followed twice and counts by its worse end:
@@ -525,6 +550,9 @@ bool walkIn(ComputerPlayer& c, const Traits& t, uint8_t& keys, int preferred) {
             bool against = false;
             if (goalFor(r, me, against)) return !against;
             if (r.result != FrameResult::Play || !holdsBall(copy.state, me)) return false;
+            // Carried beside the mouth that near the line, it cannot be
+            // stopped short of it without dropping it there.
+            if (guardsTheLine(c) && pastTheLine(me, copy.state.ball, 12)) return false;
         }
         return true;
     };
@@ -537,7 +565,7 @@ bool walkIn(ComputerPlayer& c, const Traits& t, uint8_t& keys, int preferred) {
         for (int sx : {sy == forward(me) ? preferred : toward, steered, 0, -1, 1}) {
             if (sx < -1 || sx > 1) continue;
             // Within the frame's share of thinking, as all its trying out.
-            if (c.work.frames + 3 * t.gap > computerFrameBudget) break;
+            if (c.work.frames + 3 * t.gap > computerFrameBudget - lineGuardReserve(c)) break;
             keys = static_cast<uint8_t>(directionBits(sx, sy) | action::grab);
             if (keeps(keys)) return true;
         }
@@ -644,8 +672,166 @@ uint8_t whileCarrying(ComputerPlayer& c) {
     return static_cast<uint8_t>(heldSteer(w, me, aimX + c.aimNoise - 15, ty, t.gap, Steer::Carry) | action::grab);
 }
 
+// Whether `keys`, held until the next change and then a brake (the way back,
+// the catch held), leave the ball in play: tried in a copy, the ball does not
+// go loose past the line beside the mouth before it scores.
+bool keepsBallInPlay(ComputerPlayer& c, uint8_t keys) {
+    const Traits t = traitsOf(c);
+    const int me = c.player;
+    const uint8_t brake = static_cast<uint8_t>(directionBits(0, -forward(me)) | action::grab);
+    MatchWorld copy = thinkingCopy(c, c.guess);
+    for (int f = 0; f < 2 * t.gap; ++f) {
+        const FrameReport r = simulate(c, copy, f < t.gap ? keys : brake);
+        bool against = false;
+        if (goalFor(r, me, against) || r.result != FrameResult::Play) return true;
+        const BallState& b = copy.state.ball;
+        if (b.vx == 0 && b.vy == 0 && lostPastTheLine(me, copy.state)) return false;
+    }
+    // Where a loose ball rolls to, unless into a goal.
+    MatchWorld rested = copy;
+    return holdsBall(copy.state, me) || !restingBall(copy, rested.state.ball) || !lostPastTheLine(me, rested.state);
+}
+
+// The last look at a change of keys before it takes effect: if it would
+// leave the ball lost past the line (a ball caught or carried at speed
+// toward the line goes as deep as the paddle is pushed and drops out of
+// the catch there), the same keys without the push toward the line, or a
+// brake, are taken instead, the first that keeps the ball in play. If
+// nothing does, the keys stand: the ball is going there whatever it does.
+uint8_t lineGuard(ComputerPlayer& c, uint8_t keys) {
+    if (!guardsTheLine(c)) return keys;
+    const int me = c.player;
+    const uint8_t along = forward(me) > 0 ? action::down : action::up;
+    const uint8_t back = forward(me) > 0 ? action::up : action::down;
+    const uint8_t sideways = keys & (action::left | action::right);
+    // Carrying, or on its way toward the line, it coasts before it brakes
+    // (a brake drops the ball); standing short of the ball, it backs off to
+    // come at it again.
+    const bool coastFirst = holdsBall(c.guess.state, me) || forward(me) * c.guess.state.paddle[me].vy > 0;
+    const uint8_t coast = static_cast<uint8_t>(keys & ~along);
+    const uint8_t brakeAside = static_cast<uint8_t>(sideways | back | action::grab);
+    const uint8_t brake = static_cast<uint8_t>(back | action::grab);
+    const uint8_t tries[] = {
+        keys,
+        coastFirst ? coast : brakeAside,
+        coastFirst ? brakeAside : brake,
+        coastFirst ? brake : coast,
+    };
+    const int trial = 2 * traitsOf(c).gap;
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0 && tries[k] == tries[k - 1]) continue;
+        if (c.work.frames + trial > computerFrameBudget) break;
+        if (keepsBallInPlay(c, tries[k])) return tries[k];
+    }
+    return keys;
+}
+
+// The paddle's rows over the coming frames with its vertical key held
+// (sign toward +y, 0 or -1) for `hold` frames and then none: friction, the
+// line it stops at with the goal kick on and the bounce off it, as the rules
+// have them. Returns the row after `frames` frames, and its speed in `v`.
+int rowAfter(const MatchWorld& w, int me, int sign, int hold, int frames, int& v) {
+    const PaddleState& p = w.state.paddle[me];
+    const PaddleStats stats = paddleStats(w.setup.paddle[me]);
+    const int gain = std::max(1, stats.acceleration < 4 ? (stats.acceleration + 2) / 5 : (stats.acceleration + 1) / 3);
+    const int slickness = arenaStats(w.setup.arena).slickness;
+    const int divisor = 9 - arenaStats(w.setup.arena).wallBounce;
+    const int line = me == 1 ? 352 : 39;
+    int y = p.y, friction = w.state.paddleFrictionCount;
+    v = p.vy;
+    for (int f = 0; f < frames; ++f) {
+        if (++friction >= slickness) {
+            v = stepTowardZero(static_cast<int16_t>(v));
+            friction = 0;
+        }
+        y += v;
+        v = std::clamp(v, -int{stats.speed}, int{stats.speed});
+        if ((me == 1 && y > line) || (me == 2 && y < line)) {
+            y = line;
+            v = bounceVelocity(static_cast<int16_t>(v), divisor);
+        }
+        if (f < hold) v += sign * gain;
+    }
+    return y;
+}
+
+// The vertical key (toward the line, none, or back) that best brings the
+// paddle to rest on `row` by the next change, and keeps it there.
+uint8_t ontoRow(const MatchWorld& w, int me, int row, int gap) {
+    int best = 0, bestCost = 1 << 30;
+    for (int sign : {forward(me), 0, -forward(me)}) {
+        int v = 0;
+        const int y = rowAfter(w, me, sign, gap, gap + 3, v);
+        const int cost = 2 * std::abs(y - row) + std::abs(v);
+        if (cost < bestCost) bestCost = cost, best = sign;
+    }
+    return directionBits(0, best);
+}
+
+// A ball that lies at the line beside the mouth, past a still keeper, is
+// taken along the line: a paddle that came down on it would push it past
+// the line or, caught at speed, carry it there. So the paddle comes down to
+// the line beside the ball, clear of it (on its far side from the mouth if
+// there is room), slides onto it with the catch held and no key toward the
+// line, and carries it along the line into the mouth, where it is in.
+// False when the ball is not there.
+bool alongTheLine(ComputerPlayer& c, uint8_t& keys) {
+    if (!guardsTheLine(c)) return false;
+    const int gap = traitsOf(c).gap;
+    const int me = c.player, fw = forward(me);
+    const MatchWorld& w = c.guess;
+    const BallState& b = w.state.ball;
+    const PaddleState& p = w.state.paddle[me];
+    const int line = me == 1 ? 352 : 39;
+    const bool beside = b.x < 125 || b.x > 195 - b.width;
+    const bool left = b.x < 125;
+    const int toMouth = left ? 1 : -1;
+    if (holdsBall(w.state, me)) {
+        if (p.y != line || !beside) return false;
+        keys = static_cast<uint8_t>(directionBits(toMouth, 0) | action::grab);
+        return true;
+    }
+    // Where the ball lies when the paddle at the line carries it.
+    const int carriedAt = me == 1 ? line + 8 : line - 5;
+    const bool atLine = fw * (carriedAt - b.y) <= 12 && fw * (b.y - carriedAt) <= 0;
+    if (!beside || !atLine || std::max(std::abs(int{b.vx}), std::abs(int{b.vy})) > 1) return false;
+    // The paddle's x with the ball just clear of its catch box on the far
+    // side, and on the near side.
+    const int far = left ? b.x - 44 - b.width : b.x + 12;
+    const int near = left ? b.x + 12 : b.x - 44 - b.width;
+    const bool room = far >= 18 && far <= 273;
+    const int u = b.x - p.x;
+    const bool clearLeft = u > 32 + b.width, clearRight = u < -3;
+    const bool onSide = (left == room) ? clearLeft : clearRight;
+    // Rows from which the catch box reaches the ball.
+    const int reachFrom = me == 1 ? b.y - 8 : b.y + b.height;
+    const bool inReach = fw * (p.y - reachFrom) >= 0;
+    const bool nearReach = fw * (p.y - (reachFrom - fw * 6)) >= 0;
+    if (!onSide) {
+        // Up out of the ball's rows, then across above them, the catch held
+        // so as not to knock the ball on the way.
+        if (nearReach) keys = directionBits(0, -fw);
+        else keys = heldSteer(w, me, room ? far : near, reachFrom - fw * 16, gap, Steer::Meet);
+        keys |= action::grab;
+        return true;
+    }
+    // It slides onto the ball once the paddle stays in reach of it with no
+    // key toward the line: a paddle that bounces off the line is let come to
+    // rest on it first.
+    int v = 0;
+    const int settled = rowAfter(w, me, 0, 0, 3, v);
+    if (!inReach || fw * (settled - reachFrom) < 0 || v != 0) {
+        keys = ontoRow(w, me, line, gap);
+        return true;
+    }
+    keys = static_cast<uint8_t>(directionBits(u > 0 ? 1 : -1, 0) | action::grab);
+    return true;
+}
+
 uint8_t decision(ComputerPlayer& c) {
     c.work.unweighed = static_cast<uint8_t>(c.planCount - c.planDone);
+    uint8_t keys = 0;
+    if (alongTheLine(c, keys)) return keys;
     // With not one plan weighed in time it goes after the ball the simple way.
     if (c.planDone == 0) return follow(c.player, c.guess, ThenChase, traitsOf(c));
     if (c.carrying) return whileCarrying(c);
@@ -713,15 +899,22 @@ uint8_t computerActions(ComputerPlayer& c, const MatchWorld& world) {
         }
         if (c.thinking) {
             // The frames still to simulate, the guess's among them, shared
-            // evenly among the calls left before the change.
+            // evenly among the calls left before the change; the line
+            // guard's trials come last, in the call that decides.
             const int left = static_cast<int>(c.changeAt - now) + 1;
-            weighPlans(c, (c.work.frames + framesLeft(c) + left - 1) / left);
+            const int reserve = lineGuardReserve(c);
+            const int limit = computerFrameBudget - (now == c.changeAt ? reserve : 0);
+            weighPlans(c, (c.work.frames + framesLeft(c) + reserve + left - 1) / left, limit);
             if (now == c.changeAt) {
                 c.work.decided = 1;
                 // A ball put down at a kick-off takes a moment to take in.
-                c.held = c.sinceKickOff < kickOffPause(c, t) ? 0 : decision(c);
+                c.held = c.sinceKickOff < kickOffPause(c, t) ? 0 : lineGuard(c, decision(c));
                 c.thinking = false;
                 c.changeAt = now + static_cast<uint32_t>(t.gap);
+                // Against a paddle that stands still it sets off as soon as
+                // it has taken in a kick-off, not at its next change after.
+                const int taken = kickOffPause(c, t) - c.sinceKickOff;
+                if (standsStill(c) && taken > t.gap) c.changeAt = now + static_cast<uint32_t>(taken);
             }
         }
     }

@@ -67,8 +67,8 @@ TEST(ComputerPlayer, ScoresAtEveryLevelFromEitherSideAgainstAPlayerWhoDoesNothin
 // there. Over eight short matches, from both sides in every arena, VAIKEA
 // keeps the ball in play, walks it in past the keeper and scores several
 // times a minute, and it does not stand beside a still ball (the ball lies
-// still in 45 % of these frames: one in a far corner now and then, and the
-// ball the computer walks to after each kick-off).
+// still in 22 % of these frames, most of them while the computer walks to
+// the ball after each kick-off).
 TEST(ComputerPlayer, PastAPaddleThatStandsStillWithTheGoalKickOnItKeepsTheBallInPlayAndScores) {
     int goals = 0, still = 0, frames = 0;
     for (int k = 0; k < 8; ++k) {
@@ -119,6 +119,58 @@ TEST(ComputerPlayer, TheSuitableLevelKeepingTheBallDoesNotLeaveItDeadBesideTheGo
                 frames += static_cast<int>(o.actions.size());
             }
     EXPECT_LE(still * 100, frames * 12) << "frames with the ball lying still: " << still << " of " << frames;
+}
+
+// With the goal kick on, a ball that lies beside the far goal near the line
+// the attacker stops at can be taken only with care: a paddle that comes
+// down on it at speed, or carries it on toward the line, drops it past the
+// line, out of reach for good, and one that comes down on it at the line
+// knocks it there. From spots beside either post, at the line, a little and
+// a good way short of it, in every arena (their walls give back more or
+// less of a paddle's push, their floors let it slide more or less), VAIKEA
+// from both sides takes the ball and scores within eight seconds nearly
+// every time, and it never leaves the ball lying past the line.
+TEST(ComputerPlayer, TakesABallLyingBesideTheFarGoalAtTheLineWithoutLosingIt) {
+    struct Spot {
+        int16_t x, depth;  // depth: pixels short of where the paddle on the line carries it
+    };
+    const Spot spots[] = {{100, 0}, {112, 3}, {205, 0}, {240, 2}, {70, 9}, {230, 12}, {95, 20}, {215, 24}, {60, 18}, {250, 26}};
+    int scored = 0, lost = 0, tries = 0;
+    for (uint8_t arena = 1; arena <= 4; ++arena)
+        for (int side : {1, 2})
+            for (const Spot& spot : spots) {
+                SCOPED_TRACE("arena " + std::to_string(arena) + ", player " + std::to_string(side) + ", x " +
+                             std::to_string(spot.x) + ", depth " + std::to_string(spot.depth));
+                MatchWorld w = programStartWorld();
+                w.setup.arena = arena;
+                w.setup.paddle[side] = static_cast<uint8_t>(computerPaddleChoice(ComputerLevel::Hard));
+                ComputerPlayer computer;
+                computerBegin(computer, side, ComputerLevel::Hard, 90u + static_cast<uint32_t>(tries));
+                startMatch(w, 77u);
+                BallState& b = w.state.ball;
+                b.vx = b.vy = 0;
+                b.x = spot.x;
+                b.y = static_cast<int16_t>(side == 1 ? 360 - spot.depth : 34 + spot.depth);
+                ++tries;
+                bool goal = false, dead = false;
+                for (int frame = 0; frame < 8 * 60 && !goal && !dead; ++frame) {
+                    FrameInput in;
+                    in.second = static_cast<uint8_t>((frame / 60) % 60);
+                    in.kickOffSeed = 5u + static_cast<uint32_t>(frame);
+                    in.actions[side] = computerActions(computer, w);
+                    const FrameReport r = matchFrame(w, in);
+                    for (int e = 0; e < r.eventCount; ++e)
+                        if (r.events[e].kind == MatchEventKind::Goal) goal = r.events[e].player == side;
+                    const bool beside = b.x < 125 || b.x > 195 - b.width;
+                    const bool past = side == 1 ? b.y > 360 : b.y < 39 - b.height;
+                    dead = !goal && b.vx == 0 && b.vy == 0 && beside && past && !ballInContactBox(w.state, side);
+                }
+                EXPECT_FALSE(dead) << "the ball lies past the line";
+                scored += goal;
+                lost += dead;
+            }
+    EXPECT_EQ(lost, 0);
+    EXPECT_GE(scored * 10, tries * 9) << scored << " of " << tries << " spots scored from";
 }
 
 TEST(ComputerPlayer, TheSameWorldAndSeedGiveTheSameActions) {
