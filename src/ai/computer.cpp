@@ -99,12 +99,13 @@ PlayForTime playForTime(ComputerLevel level) {
 constexpr int suitableAheadBy = 1;
 constexpr int suitableKeepsWhileLevel = 600;
 
-// Whether it is far enough ahead to play for time. Against a paddle that
-// stands still there is no time to play for.
+// Whether it is far enough ahead to play for time: against a paddle that
+// stands still too, where it keeps the ball in the middle of the pitch
+// rather than leave it lying for a run at the goal every two seconds.
 bool wellAhead(const ComputerPlayer& c) {
     if (c.level == ComputerLevel::Suitable) return c.lead >= suitableAheadBy;
     const PlayForTime p = playForTime(c.level);
-    return c.lead >= (c.player == 1 ? p.asPlayer1 : p.asPlayer2) && c.otherStill < 30;
+    return c.lead >= (c.player == 1 ? p.asPlayer1 : p.asPlayer2);
 }
 
 // How long it keeps the ball before it goes for goal.

@@ -82,6 +82,26 @@ TEST(ComputerPlayer, PastAPaddleThatStandsStillWithTheGoalKickOnItKeepsTheBallIn
     EXPECT_LE(still * 10, frames * 3) << "frames with the ball lying still: " << still << " of " << frames;
 }
 
+// Well ahead it plays for time against a paddle that stands still too: it
+// keeps the ball in the middle a while before each goal, rather than leave
+// it lying after a kick-off every two seconds. From both sides in every
+// arena, far enough ahead, the ball lies still in 6 % of the frames (20 %
+// when it ran at the goal at once), and it still scores a goal about every
+// ten seconds.
+TEST(ComputerPlayer, WellAheadOfAPaddleThatStandsStillItKeepsTheBallBeforeEachGoal) {
+    int goals = 0, still = 0, frames = 0;
+    for (int k = 0; k < 8; ++k) {
+        const int side = 1 + k % 2;
+        const Outcome o = play(ComputerLevel::Hard, side, 90, 31u + static_cast<uint32_t>(k),
+                               static_cast<uint8_t>(1 + k / 2), true, side == 1 ? 7 : 3);
+        goals += o.goalsFor;
+        still += o.stillFrames;
+        frames += static_cast<int>(o.actions.size());
+    }
+    EXPECT_GE(goals, 8 * 6) << "goals in eight matches of a minute and a half";
+    EXPECT_LE(still * 100, frames * 12) << "frames with the ball lying still: " << still << " of " << frames;
+}
+
 // SOPIVA keeps the match close with few goals: one goal ahead it keeps the
 // ball rather than go for another (and the run that takes the ball off the
 // kick-off does not carry it on into the goal), and level it keeps it a
