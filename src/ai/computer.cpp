@@ -46,7 +46,7 @@ Traits traitsAt(double x) {
     t.valueNoise = rounded(along(x, {3000, 1500, 50, 0}));
     t.missWide = rounded(along(x, {900, 500, 20, 0}));
     t.maxCarry = rounded(along(x, {150, 130, 140, 150}));
-    t.minCarry = rounded(along(x, {20, 20, 30, 15}));
+    t.minCarry = rounded(along(x, {20, 20, 30, 30}));
     t.collectFor = 120;
     t.kickOffPause = rounded(along(x, {24, 20, 16, 13}));
     t.pressedWithin = rounded(along(x, {44, 44, 10, 0}));
