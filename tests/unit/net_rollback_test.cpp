@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -126,34 +128,28 @@ public:
         put(now, data, size);
         if (static_cast<int>(rng_() % 100) < c_.duplicatePercent) put(now, data, size);
     }
-    // Hands every datagram due by now to take, oldest due first.
+    // Hands every datagram due by now to take, oldest due first (those sent
+    // meanwhile wait for the next call).
     template <typename Take>
     void deliver(uint32_t now, Take take) {
-        std::vector<Datagram> due;
-        auto split = std::stable_partition(queue_.begin(), queue_.end(), [&](const Datagram& d) { return d.at > now; });
-        due.assign(split, queue_.end());
-        queue_.erase(split, queue_.end());
-        std::sort(due.begin(), due.end(), [](const Datagram& a, const Datagram& b) {
-            return a.at != b.at ? a.at < b.at : a.order < b.order;
-        });
-        for (const Datagram& d : due) take(d.bytes.data(), d.bytes.size());
+        const auto end = queue_.upper_bound({now, UINT64_MAX});
+        std::vector<std::vector<uint8_t>> due;
+        for (auto it = queue_.begin(); it != end; ++it) due.push_back(std::move(it->second));
+        queue_.erase(queue_.begin(), end);
+        for (const std::vector<uint8_t>& d : due) take(d.data(), d.size());
     }
     uint64_t bytes = 0, packets = 0;
 
 private:
-    struct Datagram {
-        uint32_t at;
-        uint64_t order;
-        std::vector<uint8_t> bytes;
-    };
     void put(uint32_t now, const uint8_t* data, std::size_t size) {
         const int span = c_.maxDelayMs - c_.minDelayMs + 1;
         const uint32_t delay = static_cast<uint32_t>(c_.minDelayMs + static_cast<int>(rng_() % span));
-        queue_.push_back({now + delay, order_++, std::vector<uint8_t>(data, data + size)});
+        queue_.emplace(std::make_pair(now + delay, order_++), std::vector<uint8_t>(data, data + size));
     }
     LinkCase c_;
     std::mt19937 rng_;
-    std::vector<Datagram> queue_;
+    // Waiting datagrams by when they are due, then by the order they were sent.
+    std::map<std::pair<uint32_t, uint64_t>, std::vector<uint8_t>> queue_;
     uint64_t order_ = 0;
 };
 
