@@ -630,7 +630,8 @@ uint8_t whileCarrying(ComputerPlayer& c) {
     // a shot knocked wide.
     const int distance = std::abs((me == 1 ? 361 : 37) - w.state.ball.y);
     const bool room = !pressed && (c.carried < t.minCarry || (c.otherStill >= 30 && distance > 12));
-    // Well ahead, it keeps the ball a while before it goes for goal.
+    // Well ahead (SOPIVA also level), it keeps the ball a while before it
+    // goes for goal.
     const bool patient = c.carried < keepsFor(c) && !pressed;
     if (patient) {
         // Toward the middle of the pitch; SOPIVA, run on deep into the far
@@ -728,9 +729,10 @@ uint8_t lineGuard(ComputerPlayer& c, uint8_t keys) {
 }
 
 // The paddle's rows over the coming frames with its vertical key held
-// (sign toward +y, 0 or -1) for `hold` frames and then none: friction, the
-// line it stops at with the goal kick on and the bounce off it, as the rules
-// have them. Returns the row after `frames` frames, and its speed in `v`.
+// (sign: +1 toward +y, -1 the other way, 0 none) for `hold` frames and then
+// none: friction, the line it stops at with the goal kick on and the bounce
+// off it, as the rules have them for a paddle that carries nothing (its
+// speed is capped at the paddle's own). Returns the row after `frames` frames, and its speed in `v`.
 int rowAfter(const MatchWorld& w, int me, int sign, int hold, int frames, int& v) {
     const PaddleState& p = w.state.paddle[me];
     const PaddleStats stats = paddleStats(w.setup.paddle[me]);

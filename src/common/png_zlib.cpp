@@ -19,7 +19,8 @@ uint32_t crc32(const uint8_t* data, std::size_t n, uint32_t crc) {
 }
 
 // zlib's default level: a shot of the screen packs in a tenth of the time of
-// its best (4 ms against 40, a frame's time in the window), about 4 % larger.
+// its best (4 ms against 40, more than a frame's time in the window), about
+// 4 % larger. The artwork's icons pack with it too, a few bytes larger.
 std::vector<uint8_t> deflateData(const std::vector<uint8_t>& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::vector<uint8_t> z(size);
