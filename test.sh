@@ -96,14 +96,12 @@ group() { launch group "$@"; }
 # The counts of the group that runs.
 counts() { echo "$1 $2" >"$results/$GROUP.counts"; }
 
-# Builds yield the processors to the tests: PRIORITY is a niceness. Every
-# build runs at 5 (any lower, and the test that waits on it starts late: the
-# packages' test waits in real time for most of its minute and a half, and
-# the fuzzers' minute fills the processors).
+# Builds yield the processors to the tests: each runs at niceness 5 (any
+# lower, and the test that waits on it starts late: the packages' test waits
+# in real time for most of its minute and a half, and the fuzzers' minute
+# fills the processors).
 build() {
-    local priority=$1
-    shift
-    nice -n "$priority" "$@"
+    nice -n 5 "$@"
 }
 
 # On CI (a fresh clone, with nothing to debug afterwards) the builds carry
@@ -122,11 +120,11 @@ configure() {
     configure_preset "$preset" "${flags[@]}"
 }
 
-# configure_and_build PRESET PRIORITY [cmake --build options]
+# configure_and_build PRESET [cmake --build options]
 configure_and_build() {
-    local preset=$1 priority=$2
-    shift 2
-    configure "$preset" && build "$priority" cmake --build --preset "$preset" -j "$jobs" "$@"
+    local preset=$1
+    shift
+    configure "$preset" && build cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
 # Runs ctest with the given arguments: one line with its counts, and on a
@@ -257,21 +255,21 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
 
 # First the artwork, which the page needs too, then the rest of the release
 # build (one build in a folder at a time).
-step artwork "" configure_and_build default 5 --target game_data web_icons
-step release-build artwork build 5 cmake --build --preset default -j "$jobs"
+step artwork "" configure_and_build default --target game_data web_icons
+step release-build artwork build cmake --build --preset default -j "$jobs"
 # The online matches and the window wait in real time: side by side, beside
 # the builds and the other tests.
 group release release-build run_ctest "release" --preset default -j "$jobs" -LE "online|window"
 group online release-build run_ctest "online matches in real time, side by side" --preset default -j 16 -L online
 group window release-build run_ctest "the window under Xvfb" --preset default -L window
 
-step sanitizer-build "" configure_and_build sanitize 5
+step sanitizer-build "" configure_and_build sanitize
 group sanitizers sanitizer-build run_ctest "sanitizers (address, undefined behaviour)" --preset sanitize -j "$jobs" -LE "window|online"
 
 group signalling "" signalling_tests
 
 # The page's artwork is drawn in the release build's folder.
-step web-page-build artwork build 5 env WEB_NATIVE_BUILD=build ./web/build.sh
+step web-page-build artwork build env WEB_NATIVE_BUILD=build ./web/build.sh
 step web-test-packages "" bash -c 'cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund'
 group browser "web-page-build web-test-packages" browser_tests
 group english "web-page-build web-test-packages" english_tests
@@ -282,7 +280,7 @@ group tls "web-page-build two-homes" tls_tests
 # The packages build from a clean copy of the checkout, the server's with the
 # page built above (the one the browser tests play); installing them plays
 # the page to two pages in a namespace, after the other namespace tests.
-step package-build web-page-build build 5 env JOBS="$jobs" WEB_SITE=build-web/site ./package.sh
+step package-build web-page-build build env JOBS="$jobs" WEB_SITE=build-web/site ./package.sh
 group packages "package-build tls" package_tests
 
 # The fuzzers are built in the sanitizer build, on the same instrumented game.

@@ -61,6 +61,25 @@ TEST(ComputerPlayer, ScoresAtEveryLevelFromEitherSideAgainstAPlayerWhoDoesNothin
         }
 }
 
+// Eight matches of a minute and a half of VAIKEA against a paddle that
+// stands still, with the goal kick on, from both sides in every arena, the
+// seeds from firstSeed on: its goals, and the frames with the ball still.
+struct PastAStillPaddle {
+    int goals = 0, still = 0, frames = 0;
+};
+PastAStillPaddle pastAStillPaddle(uint32_t firstSeed, int aheadAsPlayer1 = 0, int aheadAsPlayer2 = 0) {
+    PastAStillPaddle run;
+    for (int k = 0; k < 8; ++k) {
+        const int side = 1 + k % 2;
+        const Outcome o = play(ComputerLevel::Hard, side, 90, firstSeed + static_cast<uint32_t>(k),
+                               static_cast<uint8_t>(1 + k / 2), true, side == 1 ? aheadAsPlayer1 : aheadAsPlayer2);
+        run.goals += o.goalsFor;
+        run.still += o.stillFrames;
+        run.frames += static_cast<int>(o.actions.size());
+    }
+    return run;
+}
+
 // With the goal kick on, the attacker may not follow the ball into the
 // idle side's end zone: a ball left beside that goal lies out of its reach
 // for good, and one pushed at a keeper who stands in the mouth may well go
@@ -70,14 +89,7 @@ TEST(ComputerPlayer, ScoresAtEveryLevelFromEitherSideAgainstAPlayerWhoDoesNothin
 // still in 22 % of these frames, most of them while the computer walks to
 // the ball after each kick-off).
 TEST(ComputerPlayer, PastAPaddleThatStandsStillWithTheGoalKickOnItKeepsTheBallInPlayAndScores) {
-    int goals = 0, still = 0, frames = 0;
-    for (int k = 0; k < 8; ++k) {
-        const Outcome o = play(ComputerLevel::Hard, 1 + k % 2, 90, 21u + static_cast<uint32_t>(k),
-                               static_cast<uint8_t>(1 + k / 2), true);
-        goals += o.goalsFor;
-        still += o.stillFrames;
-        frames += static_cast<int>(o.actions.size());
-    }
+    const auto [goals, still, frames] = pastAStillPaddle(21u);
     EXPECT_GE(goals, 8 * 3) << "goals in eight matches of a minute and a half";
     EXPECT_LE(still * 10, frames * 3) << "frames with the ball lying still: " << still << " of " << frames;
 }
@@ -89,15 +101,7 @@ TEST(ComputerPlayer, PastAPaddleThatStandsStillWithTheGoalKickOnItKeepsTheBallIn
 // when it ran at the goal at once), and it still scores a goal about every
 // ten seconds.
 TEST(ComputerPlayer, WellAheadOfAPaddleThatStandsStillItKeepsTheBallBeforeEachGoal) {
-    int goals = 0, still = 0, frames = 0;
-    for (int k = 0; k < 8; ++k) {
-        const int side = 1 + k % 2;
-        const Outcome o = play(ComputerLevel::Hard, side, 90, 31u + static_cast<uint32_t>(k),
-                               static_cast<uint8_t>(1 + k / 2), true, side == 1 ? 7 : 3);
-        goals += o.goalsFor;
-        still += o.stillFrames;
-        frames += static_cast<int>(o.actions.size());
-    }
+    const auto [goals, still, frames] = pastAStillPaddle(31u, 7, 3);
     EXPECT_GE(goals, 8 * 6) << "goals in eight matches of a minute and a half";
     EXPECT_LE(still * 100, frames * 12) << "frames with the ball lying still: " << still << " of " << frames;
 }
