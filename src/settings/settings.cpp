@@ -12,6 +12,14 @@
 
 #define TOML_EXCEPTIONS 0
 #define TOML_ENABLE_FORMATTERS 0
+// toml++ 3.3 asserts of some broken files what only a sound one gives (a
+// name after a header's bracket, a value after an array's), and with NDEBUG
+// has the compiler assume it. Its parser reports those files' errors itself
+// when it assumes nothing, so here it assumes nothing in any build: a file
+// from outside (one dropped onto the page too) is never taken on trust.
+#include <toml++/impl/preprocessor.h>
+#undef TOML_ASSERT_ASSUME
+#define TOML_ASSERT_ASSUME(expr) static_cast<void>(0)
 #include <toml++/toml.h>
 
 #include "common/cp437.h"
@@ -414,22 +422,6 @@ std::string escapedLetters(std::string_view text) {
     return out;
 }
 
-// The first line (from 1) that opens a header with something no name can
-// start with, as "[>x]" or "[]", or 0. toml++ 3.3 takes it for granted that a name
-// follows the bracket, so the reader never sees such a line: it is told as
-// a broken header instead.
-int headerWithoutName(const Lines& lines) {
-    for (std::size_t i = 0; i < lines.working.size(); ++i) {
-        std::string_view l = trimmed(lines.working[i]);
-        if (!l.starts_with('[')) continue;
-        l.remove_prefix(l.starts_with("[[") ? 2 : 1);
-        l = trimmed(l);
-        if (l.empty() || (!isBareKeyChar(l.front()) && l.front() != '"' && l.front() != '\''))
-            return static_cast<int>(i + 1);
-    }
-    return 0;
-}
-
 // A reason on one line: the reader may quote the line end it stopped at.
 std::string oneLine(std::string_view text) {
     std::string out;
@@ -508,11 +500,6 @@ bool parseSettings(std::string_view text, Settings& out, std::vector<SettingsPro
     std::vector<SettingsProblem> found;
     Lines lines{splitLines(text), splitLines(escapedLetters(text))};
     for (std::size_t attempt = 0; attempt <= lines.working.size(); ++attempt) {
-        if (const int nameless = headerWithoutName(lines)) {
-            SettingsProblem p = brokenLine(lines, nameless);
-            if (!p.reason.empty()) found.push_back(std::move(p));
-            continue;
-        }
         toml::parse_result result = toml::parse(lines.joined());
         if (result) {
             SettingsReader reader{found};

@@ -203,6 +203,7 @@ TEST(SettingsFile, AnUnreadableLineCostsOnlyItsSettingAndIsToldInTheGamesWords) 
         {"goal_kick = 1", "f: line 3: goal_kick must be true or false"},
         {"goal_kick = \"unterminated", "f: line 3: goal_kick must be true or false"},
         {"goal_kick = \"\"\"open to the end", "f: line 3: goal_kick must be true or false"},
+        {"goal_kick = { up = [ }", "f: line 3: goal_kick must be true or false"},
         {"colour = true", "f: line 3: [options] has no setting colour"},
         {"colour = nope", "f: line 3: [options] has no setting colour"},
         {"just words here", "f: line 3: \"just words here\" is no setting (NAME = VALUE)"},
